@@ -1,0 +1,34 @@
+#include "app/SingleInstance.h"
+
+#include "platform/AppPaths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("plenk"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Plenk"));
+    QApplication::setDesktopFileName(QStringLiteral("plenk"));
+
+    const auto paths = plenk::platform::AppPaths::fromEnvironment();
+    plenk::SingleInstance instance(paths.runtimeDir);
+    if (!instance.claim())
+        return 0;
+
+    QMainWindow window;
+    window.setObjectName(QStringLiteral("main"));
+    window.setWindowTitle(QStringLiteral("plenk."));
+    window.setMinimumSize(660, 640);
+    window.resize(1180, 850);
+    window.setCentralWidget(new QLabel(QStringLiteral("plenk."), &window));
+    instance.setActivationHandler([&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace plenk::platform {
+
+// Outcome of a durable write: 0 on success, otherwise the errno of the step that failed.
+struct DurableWriteResult {
+    int error = 0;
+    enum class Step { none, openFolder, createTemporary, write, syncFile, rename, syncFolder } step = Step::none;
+    [[nodiscard]] bool ok() const { return error == 0; }
+};
+
+enum class ReplaceMode { replace, noReplace };
+
+// Writes `bytes` to `folder`/`fileName` so that a crash leaves either the old or the new file:
+// an exclusive temporary file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) named
+// `tempPrefix` + random + ".tmp" in the same folder, full write, fsync, rename into place
+// (RENAME_NOREPLACE when asked), fsync of the folder. The temporary file is removed on every
+// failure path. The folder is opened with O_NOFOLLOW|O_DIRECTORY.
+DurableWriteResult writeFileDurably(const QString &folder, const QString &fileName, const QByteArray &bytes,
+                                    ReplaceMode mode = ReplaceMode::replace,
+                                    const QString &tempPrefix = QStringLiteral(".plenk-"));
+
+// Renames within one folder descriptor without replacing: renameat2(RENAME_NOREPLACE), or
+// link + unlink where the file system refuses the flag. Returns 0 or an errno value.
+int renameNoReplace(int folderFd, const char *from, const char *to);
+
+} // namespace plenk::platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <expected>
+#include <sys/stat.h>
+
+namespace plenk::platform {
+
+// Errors of the local file helpers. Callers map them to their own fixed sentences.
+enum class LocalFileError {
+    invalidSelection,     // not a plain regular file with one link, or a symbolic link
+    unavailableCloudFile, // contents not on this disk (never happens on Linux; kept for callers)
+    fileTooLarge,
+    changedStorage,       // the path is not what it seems, or the file changed while read
+    fileReadNoPermission,
+    fileReadUnknown,
+    missing,              // nothing at the path: absent, as opposed to refused
+    creationFailed,       // a folder could not be created (errno kept by the caller's choice)
+};
+
+// The attributes of the item itself (a final symbolic link is not followed).
+struct FileAttributes {
+    mode_t type = 0; // S_IFREG, S_IFDIR, S_IFLNK, ...
+    nlink_t linkCount = 0;
+    off_t size = 0;
+    ino_t inode = 0;
+    dev_t device = 0;
+    mode_t permissions = 0;
+};
+
+// True when `path` is absolute, equal to its cleaned form (no "." or "..", no doubled or
+// trailing separators) and free of symbolic links in every component.
+[[nodiscard]] bool passesPathTest(const QString &path);
+
+[[nodiscard]] std::expected<FileAttributes, int /*errno*/> fileAttributes(const QString &path);
+// A plain regular file with exactly one link at exactly this path.
+[[nodiscard]] bool isPlainRegularFile(const QString &path);
+// A folder at exactly this path.
+[[nodiscard]] bool isExistingFolder(const QString &path);
+
+// Reads a plain regular file of at most `limit` bytes, refusing links at the final component,
+// FIFOs and devices (opened non-blocking, so a swapped-in FIFO cannot hang us), and a file that
+// changed while it was read.
+[[nodiscard]] std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, qint64 limit);
+
+// Makes sure a folder exists at exactly `path`, creating missing folders with mode 0700 whatever
+// the umask. An existing folder keeps its permissions.
+[[nodiscard]] std::expected<void, LocalFileError> ensureFolder(const QString &path);
+
+namespace testing {
+// Called by readBoundedFile between its reads, so a test can change the file mid-read.
+inline void (*afterReadChunk)(int fd) = nullptr;
+} // namespace testing
+
+} // namespace plenk::platform

@@ -1,0 +1,443 @@
+#include "platform/StrictJson.h"
+
+#include <QStringDecoder>
+
+#include <charconv>
+#include <cmath>
+
+namespace plenk::platform {
+
+QString uuidText(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> parseUuid(QStringView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const QChar c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return std::nullopt;
+    }
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.isNull() && text != u"00000000-0000-0000-0000-000000000000")
+        return std::nullopt;
+    return uuid;
+}
+
+QUuid newUuid()
+{
+    return QUuid::createUuid();
+}
+
+namespace {
+
+class Parser {
+public:
+    explicit Parser(const QByteArray &bytes) : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size()) {}
+
+    std::optional<QCborValue> document()
+    {
+        auto value = parseValue(0);
+        skipSpace();
+        if (!value || m_p != m_end)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (size_t(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+
+    std::optional<QCborValue> parseValue(int depth)
+    {
+        if (depth > 256)
+            return std::nullopt;
+        skipSpace();
+        if (m_p >= m_end)
+            return std::nullopt;
+        switch (*m_p) {
+        case '{':
+            return parseObject(depth);
+        case '[':
+            return parseArray(depth);
+        case '"': {
+            auto s = parseString();
+            return s ? std::optional<QCborValue>(*s) : std::nullopt;
+        }
+        case 't':
+            return literal("true") ? std::optional<QCborValue>(true) : std::nullopt;
+        case 'f':
+            return literal("false") ? std::optional<QCborValue>(false) : std::nullopt;
+        case 'n':
+            return literal("null") ? std::optional<QCborValue>(QCborValue(nullptr)) : std::nullopt;
+        default:
+            return parseNumber();
+        }
+    }
+
+    std::optional<QCborValue> parseObject(int depth)
+    {
+        ++m_p; // '{'
+        QCborMap map;
+        skipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return QCborValue(map);
+        }
+        while (true) {
+            skipSpace();
+            if (m_p >= m_end || *m_p != '"')
+                return std::nullopt;
+            auto key = parseString();
+            if (!key)
+                return std::nullopt;
+            skipSpace();
+            if (m_p >= m_end || *m_p != ':')
+                return std::nullopt;
+            ++m_p;
+            auto value = parseValue(depth + 1);
+            if (!value)
+                return std::nullopt;
+            map.insert(*key, *value);
+            skipSpace();
+            if (m_p >= m_end)
+                return std::nullopt;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == '}') {
+                ++m_p;
+                return QCborValue(map);
+            }
+            return std::nullopt;
+        }
+    }
+
+    std::optional<QCborValue> parseArray(int depth)
+    {
+        ++m_p; // '['
+        QCborArray array;
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return QCborValue(array);
+        }
+        while (true) {
+            auto value = parseValue(depth + 1);
+            if (!value)
+                return std::nullopt;
+            array.append(*value);
+            skipSpace();
+            if (m_p >= m_end)
+                return std::nullopt;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == ']') {
+                ++m_p;
+                return QCborValue(array);
+            }
+            return std::nullopt;
+        }
+    }
+
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    std::optional<char16_t> parseHex4()
+    {
+        if (m_end - m_p < 4)
+            return std::nullopt;
+        int v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hexValue(m_p[i]);
+            if (h < 0)
+                return std::nullopt;
+            v = v * 16 + h;
+        }
+        m_p += 4;
+        return char16_t(v);
+    }
+
+    std::optional<QString> parseString()
+    {
+        ++m_p; // opening quote
+        QString out;
+        const char *runStart = m_p;
+        auto flushRun = [&](const char *runEnd) -> bool {
+            if (runEnd == runStart)
+                return true;
+            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            const QString part = decoder(QByteArrayView(runStart, runEnd - runStart));
+            if (decoder.hasError())
+                return false;
+            out += part;
+            return true;
+        };
+        while (m_p < m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                if (!flushRun(m_p))
+                    return std::nullopt;
+                ++m_p;
+                return out;
+            }
+            if (c < 0x20)
+                return std::nullopt;
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            if (!flushRun(m_p))
+                return std::nullopt;
+            ++m_p;
+            if (m_p >= m_end)
+                return std::nullopt;
+            const char e = *m_p++;
+            switch (e) {
+            case '"': out += u'"'; break;
+            case '\\': out += u'\\'; break;
+            case '/': out += u'/'; break;
+            case 'b': out += u'\b'; break;
+            case 'f': out += u'\f'; break;
+            case 'n': out += u'\n'; break;
+            case 'r': out += u'\r'; break;
+            case 't': out += u'\t'; break;
+            case 'u': {
+                auto unit = parseHex4();
+                if (!unit)
+                    return std::nullopt;
+                // Lone surrogates are refused: they cannot be stored as valid text.
+                if (QChar::isHighSurrogate(*unit)) {
+                    if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
+                        return std::nullopt;
+                    m_p += 2;
+                    auto low = parseHex4();
+                    if (!low || !QChar::isLowSurrogate(*low))
+                        return std::nullopt;
+                    out += QChar(*unit);
+                    out += QChar(*low);
+                } else if (QChar::isLowSurrogate(*unit)) {
+                    return std::nullopt;
+                } else {
+                    out += QChar(*unit);
+                }
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+            runStart = m_p;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QCborValue> parseNumber()
+    {
+        const char *start = m_p;
+        bool integral = true;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p >= m_end || !std::isdigit(static_cast<unsigned char>(*m_p)))
+            return std::nullopt;
+        if (*m_p == '0') {
+            ++m_p;
+        } else {
+            while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p)))
+                ++m_p;
+        }
+        if (m_p < m_end && *m_p == '.') {
+            integral = false;
+            ++m_p;
+            if (m_p >= m_end || !std::isdigit(static_cast<unsigned char>(*m_p)))
+                return std::nullopt;
+            while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p)))
+                ++m_p;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            integral = false;
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (m_p >= m_end || !std::isdigit(static_cast<unsigned char>(*m_p)))
+                return std::nullopt;
+            while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p)))
+                ++m_p;
+        }
+        if (integral) {
+            qint64 v = 0;
+            const auto [ptr, ec] = std::from_chars(start, m_p, v);
+            if (ec == std::errc() && ptr == m_p)
+                return QCborValue(v);
+        }
+        double d = 0;
+        const auto [ptr, ec] = std::from_chars(start, m_p, d);
+        if (ptr != m_p || (ec != std::errc() && ec != std::errc::result_out_of_range))
+            return std::nullopt;
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return QCborValue(d);
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+void writeString(QByteArray &out, const QString &s)
+{
+    out += '"';
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'"': out += "\\\""; break;
+        case u'\\': out += "\\\\"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        case u'\b': out += "\\b"; break;
+        case u'\f': out += "\\f"; break;
+        default:
+            if (u < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(u));
+                out += buf;
+            } else {
+                out += QString(c).toUtf8();
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeValue(QByteArray &out, const QCborValue &value)
+{
+    switch (value.type()) {
+    case QCborValue::Map: {
+        out += '{';
+        bool first = true;
+        const QCborMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            writeString(out, it.key().toString());
+            out += ':';
+            writeValue(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    case QCborValue::Array: {
+        out += '[';
+        bool first = true;
+        for (const QCborValue &element : value.toArray()) {
+            if (!first)
+                out += ',';
+            first = false;
+            writeValue(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case QCborValue::String:
+        writeString(out, value.toString());
+        break;
+    case QCborValue::Integer:
+        out += QByteArray::number(value.toInteger());
+        break;
+    case QCborValue::Double: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) {
+            out += "null";
+            break;
+        }
+        char buf[64];
+        const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d);
+        std::string_view text(buf, ptr - buf);
+        out += QByteArrayView(text.data(), qsizetype(text.size()));
+        // Keep a double a double when read back: 3 becomes 3.0.
+        if (text.find_first_of(".eE") == std::string_view::npos)
+            out += ".0";
+        break;
+    }
+    case QCborValue::True:
+        out += "true";
+        break;
+    case QCborValue::False:
+        out += "false";
+        break;
+    default:
+        out += "null";
+        break;
+    }
+}
+
+} // namespace
+
+std::optional<QCborValue> parseJson(const QByteArray &bytes)
+{
+    return Parser(bytes).document();
+}
+
+QByteArray toJson(const QCborValue &value)
+{
+    QByteArray out;
+    writeValue(out, value);
+    return out;
+}
+
+std::optional<QString> jsonString(const QCborMap &object, const QString &key)
+{
+    const QCborValue v = object.value(key);
+    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+}
+
+std::optional<bool> jsonBool(const QCborMap &object, const QString &key)
+{
+    const QCborValue v = object.value(key);
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+std::optional<qint64> jsonInteger(const QCborMap &object, const QString &key)
+{
+    const QCborValue v = object.value(key);
+    return v.isInteger() ? std::optional(v.toInteger()) : std::nullopt;
+}
+
+std::optional<double> jsonNumber(const QCborMap &object, const QString &key)
+{
+    const QCborValue v = object.value(key);
+    if (v.isInteger())
+        return double(v.toInteger());
+    if (v.isDouble())
+        return v.toDouble();
+    return std::nullopt;
+}
+
+} // namespace plenk::platform

@@ -1,0 +1,197 @@
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace plenk::platform {
+
+namespace {
+
+constexpr auto schema = "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)";
+
+bool exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+std::unique_ptr<UserDefaults> UserDefaults::inMemory()
+{
+    return std::unique_ptr<UserDefaults>(new UserDefaults);
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::open(const QString &path)
+{
+    auto defaults = std::unique_ptr<UserDefaults>(new UserDefaults);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (defaults->openDatabase(path) && defaults->loadAll())
+        return defaults;
+
+    // The file is not a database we can read. Keep it for the user and start afresh.
+    defaults->closeDatabase();
+    defaults->m_cache.clear();
+    if (QFileInfo::exists(path)) {
+        const QString aside = path + u".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch());
+        if (QFile::rename(path, aside)) {
+            defaults->m_movedAside = aside;
+            QFile::remove(path + u"-wal");
+            QFile::remove(path + u"-shm");
+        }
+    }
+    if (!defaults->openDatabase(path) || !defaults->loadAll()) {
+        defaults->closeDatabase();
+        defaults->m_cache.clear();
+    }
+    return defaults;
+}
+
+UserDefaults::~UserDefaults()
+{
+    closeDatabase();
+}
+
+bool UserDefaults::openDatabase(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr)
+        != SQLITE_OK) {
+        closeDatabase();
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    // WAL with synchronous=FULL: a set that returned survives a crash or power loss.
+    if (!exec(m_db, "PRAGMA journal_mode=WAL") || !exec(m_db, "PRAGMA synchronous=FULL") || !exec(m_db, schema)) {
+        closeDatabase();
+        return false;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    m_path = path;
+    return true;
+}
+
+bool UserDefaults::loadAll()
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM defaults", -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 1));
+        const int size = sqlite3_column_bytes(stmt, 1);
+        QCborParserError error;
+        QCborValue value = QCborValue::fromCbor(QByteArray(blob, size), &error);
+        // A row we cannot decode is skipped, not fatal: the other settings still count.
+        if (key && error.error == QCborError::NoError && !value.isUndefined())
+            m_cache.insert(QString::fromUtf8(key), value);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+void UserDefaults::closeDatabase()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_path.clear();
+}
+
+QCborValue UserDefaults::value(const QString &key) const
+{
+    return m_cache.value(key, QCborValue(QCborSimpleType::Undefined));
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    return m_cache.contains(key);
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString &key) const
+{
+    const QCborValue v = value(key);
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString &key) const
+{
+    const QCborValue v = value(key);
+    return v.isInteger() ? std::optional(v.toInteger()) : std::nullopt;
+}
+
+std::optional<double> UserDefaults::numberValue(const QString &key) const
+{
+    const QCborValue v = value(key);
+    if (v.isInteger())
+        return static_cast<double>(v.toInteger());
+    if (v.isDouble())
+        return v.toDouble();
+    return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString &key) const
+{
+    const QCborValue v = value(key);
+    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString &key) const
+{
+    const QCborValue v = value(key);
+    return v.isByteArray() ? std::optional(v.toByteArray()) : std::nullopt;
+}
+
+std::optional<QCborArray> UserDefaults::arrayValue(const QString &key) const
+{
+    const QCborValue v = value(key);
+    return v.isArray() ? std::optional(v.toArray()) : std::nullopt;
+}
+
+std::optional<QCborMap> UserDefaults::dictionaryValue(const QString &key) const
+{
+    const QCborValue v = value(key);
+    return v.isMap() ? std::optional(v.toMap()) : std::nullopt;
+}
+
+bool UserDefaults::setValue(const QString &key, const QCborValue &value)
+{
+    if (value.isUndefined())
+        return remove(key);
+    m_cache.insert(key, value);
+    if (!m_db)
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &stmt, nullptr)
+        != SQLITE_OK)
+        return false;
+    const QByteArray k = key.toUtf8();
+    const QByteArray v = value.toCbor();
+    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(stmt, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+bool UserDefaults::remove(const QString &key)
+{
+    m_cache.remove(key);
+    if (!m_db)
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "DELETE FROM defaults WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    const QByteArray k = key.toUtf8();
+    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+} // namespace plenk::platform
