@@ -6,8 +6,8 @@ namespace plenk::platform {
 
 // Where Plenk keeps its files, resolved once at start-up.
 struct AppPaths {
-    QString dataRoot;   // $XDG_DATA_HOME/Plenk, with symbolic links in the home path resolved
-    QString configDir;  // $XDG_CONFIG_HOME/plenk
+    QString dataRoot; // $XDG_DATA_HOME/Plenk, with symbolic links in the home path resolved
+    QString configDir; // $XDG_CONFIG_HOME/plenk
     QString runtimeDir; // $XDG_RUNTIME_DIR (or a private folder under /tmp when unset)
 
     [[nodiscard]] QString defaultsDatabase() const { return configDir + u"/defaults.sqlite3"; }

@@ -36,7 +36,7 @@ bool BootTimeTimer::startAt(double deadline)
         return false;
     stop();
     // A zero it_value disarms a timerfd, so a moment at or before zero becomes one nanosecond.
-    itimerspec spec{};
+    itimerspec spec {};
     const double clamped = std::max(deadline, 1e-9);
     spec.it_value.tv_sec = static_cast<time_t>(std::floor(clamped));
     spec.it_value.tv_nsec = static_cast<long>((clamped - std::floor(clamped)) * 1e9);
@@ -61,12 +61,11 @@ void BootTimeTimer::stop()
 {
     if (m_fd < 0)
         return;
-    itimerspec off{};
+    itimerspec off {};
     ::timerfd_settime(m_fd, 0, &off, nullptr);
     // Drain an expiry that happened before the disarm so it cannot be delivered later.
     uint64_t expirations = 0;
-    while (::read(m_fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
-    }
+    while (::read(m_fd, &expirations, sizeof expirations) < 0 && errno == EINTR) { }
     m_notifier->setEnabled(false);
     m_active = false;
 }
@@ -75,8 +74,7 @@ void BootTimeTimer::onReadable()
 {
     uint64_t expirations = 0;
     ssize_t n;
-    while ((n = ::read(m_fd, &expirations, sizeof expirations)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::read(m_fd, &expirations, sizeof expirations)) < 0 && errno == EINTR) { }
     if (n != sizeof expirations || !m_active)
         return;
     m_active = false;
@@ -87,7 +85,9 @@ void BootTimeTimer::onReadable()
 QCoro::Task<bool> sleepBootTime(QObject *context, double seconds)
 {
     QPointer<QObject> guard(context);
-    auto timer = std::make_unique<BootTimeTimer>();
+    // Deleted later, not with this frame: the frame may end inside the timer's own signal.
+    const auto deleteLater = [](BootTimeTimer *t) { t->deleteLater(); };
+    std::unique_ptr<BootTimeTimer, decltype(deleteLater)> timer(new BootTimeTimer, deleteLater);
     if (!timer->startAfter(seconds))
         co_return false;
     // The timer lives in this frame; destroying the context wakes us with false.
@@ -117,8 +117,8 @@ QCoro::Task<bool> sleepBootTime(QObject *context, double seconds)
         }
         bool await_resume() const noexcept { return fired; }
     };
-    const bool fired = co_await Awaiter{timer.get(), context, false, {}, {}};
-    co_return fired && guard;
+    const bool fired = co_await Awaiter {timer.get(), context, false, {}, {}};
+    co_return fired &&guard;
 }
 
 } // namespace plenk::platform

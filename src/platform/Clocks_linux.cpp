@@ -12,7 +12,7 @@ namespace {
 
 std::optional<double> readClock(clockid_t clock)
 {
-    timespec ts{};
+    timespec ts {};
     if (clock_gettime(clock, &ts) != 0)
         return std::nullopt;
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;

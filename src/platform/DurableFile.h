@@ -20,8 +20,7 @@ enum class ReplaceMode { replace, noReplace };
 // (RENAME_NOREPLACE when asked), fsync of the folder. The temporary file is removed on every
 // failure path. The folder is opened with O_NOFOLLOW|O_DIRECTORY.
 DurableWriteResult writeFileDurably(const QString &folder, const QString &fileName, const QByteArray &bytes,
-                                    ReplaceMode mode = ReplaceMode::replace,
-                                    const QString &tempPrefix = QStringLiteral(".plenk-"));
+    ReplaceMode mode = ReplaceMode::replace, const QString &tempPrefix = QStringLiteral(".plenk-"));
 
 // Renames within one folder descriptor without replacing: renameat2(RENAME_NOREPLACE), or
 // link + unlink where the file system refuses the flag. Returns 0 or an errno value.

@@ -38,7 +38,7 @@ int renameNoReplace(int folderFd, const char *from, const char *to)
 }
 
 DurableWriteResult writeFileDurably(const QString &folder, const QString &fileName, const QByteArray &bytes,
-                                    ReplaceMode mode, const QString &tempPrefix)
+    ReplaceMode mode, const QString &tempPrefix)
 {
     using Step = DurableWriteResult::Step;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -65,7 +65,7 @@ DurableWriteResult writeFileDurably(const QString &folder, const QString &fileNa
             retryingClose(fd);
         ::unlinkat(dirFd, temp.constData(), 0);
         retryingClose(dirFd);
-        return DurableWriteResult{error, step};
+        return DurableWriteResult {error, step};
     };
 
     // umask may have narrowed the mode; the file must be private whatever it is.

@@ -10,14 +10,14 @@ namespace plenk::platform {
 
 // Errors of the local file helpers. Callers map them to their own fixed sentences.
 enum class LocalFileError {
-    invalidSelection,     // not a plain regular file with one link, or a symbolic link
+    invalidSelection, // not a plain regular file with one link, or a symbolic link
     unavailableCloudFile, // contents not on this disk (never happens on Linux; kept for callers)
     fileTooLarge,
-    changedStorage,       // the path is not what it seems, or the file changed while read
+    changedStorage, // the path is not what it seems, or the file changed while read
     fileReadNoPermission,
     fileReadUnknown,
-    missing,              // nothing at the path: absent, as opposed to refused
-    creationFailed,       // a folder could not be created (errno kept by the caller's choice)
+    missing, // nothing at the path: absent, as opposed to refused
+    creationFailed, // a folder could not be created (errno kept by the caller's choice)
 };
 
 // The attributes of the item itself (a final symbolic link is not followed).

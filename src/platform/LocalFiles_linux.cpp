@@ -32,10 +32,10 @@ bool passesPathTest(const QString &path)
 
 std::expected<FileAttributes, int> fileAttributes(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::unexpected(errno);
-    return FileAttributes{st.st_mode & S_IFMT, st.st_nlink, st.st_size, st.st_ino, st.st_dev, st.st_mode & 07777};
+    return FileAttributes {st.st_mode & S_IFMT, st.st_nlink, st.st_size, st.st_ino, st.st_dev, st.st_mode & 07777};
 }
 
 bool isPlainRegularFile(const QString &path)
@@ -57,7 +57,7 @@ bool isExistingFolder(const QString &path)
 std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, qint64 limit)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(native.constData(), &st) != 0)
         return std::unexpected(errno == ENOENT ? LocalFileError::missing : LocalFileError::invalidSelection);
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
@@ -72,9 +72,9 @@ std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, q
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer{fd};
+    } closer {fd};
 
-    struct stat reference {};
+    struct stat reference { };
     if (::fstat(fd, &reference) != 0 || !S_ISREG(reference.st_mode) || reference.st_nlink != 1)
         return std::unexpected(LocalFileError::invalidSelection);
     if (reference.st_size > limit)
@@ -82,7 +82,7 @@ std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, q
 
     QByteArray contents;
     contents.reserve(qsizetype(reference.st_size));
-    std::array<char, 65536> buffer{};
+    std::array<char, 65536> buffer {};
     while (true) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0) {
@@ -99,7 +99,7 @@ std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, q
             testing::afterReadChunk(fd);
     }
 
-    struct stat after {};
+    struct stat after { };
     if (::fstat(fd, &after) != 0 || after.st_ino != reference.st_ino || after.st_size != reference.st_size
         || contents.size() != reference.st_size || after.st_mtim.tv_sec != reference.st_mtim.tv_sec
         || after.st_mtim.tv_nsec != reference.st_mtim.tv_nsec)
@@ -111,7 +111,7 @@ std::expected<void, LocalFileError> ensureFolder(const QString &path)
 {
     if (!passesPathTest(path))
         return std::unexpected(LocalFileError::changedStorage);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
         if (errno != ENOENT)
             return std::unexpected(LocalFileError::creationFailed);

@@ -11,8 +11,8 @@ ResourceBundle ResourceBundle::main()
     if (!overridden.isEmpty())
         return ResourceBundle(overridden);
     const QString appDir = QCoreApplication::applicationDirPath();
-    const QStringList candidates{appDir + u"/resources", appDir + u"/../share/plenk", appDir + u"/../resources",
-                                 appDir + u"/../../resources"};
+    const QStringList candidates {
+        appDir + u"/resources", appDir + u"/../share/plenk", appDir + u"/../resources", appDir + u"/../../resources"};
     for (const QString &candidate : candidates) {
         if (QFileInfo(candidate).isDir())
             return ResourceBundle(QFileInfo(candidate).canonicalFilePath());

@@ -9,7 +9,10 @@ namespace plenk::platform {
 // The application's read-only resources (sounds, sprites, illustrations) under one folder.
 class ResourceBundle {
 public:
-    explicit ResourceBundle(QString root) : m_root(std::move(root)) {}
+    explicit ResourceBundle(QString root)
+        : m_root(std::move(root))
+    {
+    }
 
     // The resources next to the running binary: the build tree's resources/ or the installed
     // share/plenk/, whichever exists; PLENK_RESOURCES overrides both.
@@ -19,8 +22,8 @@ public:
 
     // The file "<name>.<type>" in `subfolder` (may be empty for the top level); nullopt when
     // no regular file is there.
-    [[nodiscard]] std::optional<QString> url(const QString &name, const QString &type,
-                                             const QString &subfolder = {}) const;
+    [[nodiscard]] std::optional<QString> url(
+        const QString &name, const QString &type, const QString &subfolder = {}) const;
 
     // Sound lookup order: "Sounds", then the top level, then "Resources/Sounds".
     [[nodiscard]] std::optional<QString> soundUrl(const QString &name, const QString &type) const;

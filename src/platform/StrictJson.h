@@ -42,7 +42,13 @@ namespace plenk::platform {
 
 // Wall-clock dates in stored records: double seconds since 2001-01-01T00:00:00Z.
 inline constexpr double referenceDateUnixOffset = 978307200.0;
-[[nodiscard]] constexpr double unixToReference(double unixSeconds) { return unixSeconds - referenceDateUnixOffset; }
-[[nodiscard]] constexpr double referenceToUnix(double referenceSeconds) { return referenceSeconds + referenceDateUnixOffset; }
+[[nodiscard]] constexpr double unixToReference(double unixSeconds)
+{
+    return unixSeconds - referenceDateUnixOffset;
+}
+[[nodiscard]] constexpr double referenceToUnix(double referenceSeconds)
+{
+    return referenceSeconds + referenceDateUnixOffset;
+}
 
 } // namespace plenk::platform

@@ -58,8 +58,8 @@ UserDefaults::~UserDefaults()
 bool UserDefaults::openDatabase(const QString &path)
 {
     const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                        nullptr)
+    if (sqlite3_open_v2(
+            file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr)
         != SQLITE_OK) {
         closeDatabase();
         return false;

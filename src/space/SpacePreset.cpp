@@ -5,10 +5,14 @@ namespace plenk {
 QString rawValue(SpacePreset space)
 {
     switch (space) {
-    case SpacePreset::morningCafe: return QStringLiteral("morningCafe");
-    case SpacePreset::rainyWindow: return QStringLiteral("rainyWindow");
-    case SpacePreset::midnightDesk: return QStringLiteral("midnightDesk");
-    case SpacePreset::stillwater: return QStringLiteral("stillwater");
+    case SpacePreset::morningCafe:
+        return QStringLiteral("morningCafe");
+    case SpacePreset::rainyWindow:
+        return QStringLiteral("rainyWindow");
+    case SpacePreset::midnightDesk:
+        return QStringLiteral("midnightDesk");
+    case SpacePreset::stillwater:
+        return QStringLiteral("stillwater");
     }
     Q_UNREACHABLE();
     return {};
@@ -26,10 +30,14 @@ std::optional<SpacePreset> spacePresetFromRawValue(QStringView raw)
 QString title(SpacePreset space)
 {
     switch (space) {
-    case SpacePreset::morningCafe: return QStringLiteral("Morning Café");
-    case SpacePreset::rainyWindow: return QStringLiteral("Rainy Window");
-    case SpacePreset::midnightDesk: return QStringLiteral("Midnight Desk");
-    case SpacePreset::stillwater: return QStringLiteral("Stillwater");
+    case SpacePreset::morningCafe:
+        return QStringLiteral("Morning Café");
+    case SpacePreset::rainyWindow:
+        return QStringLiteral("Rainy Window");
+    case SpacePreset::midnightDesk:
+        return QStringLiteral("Midnight Desk");
+    case SpacePreset::stillwater:
+        return QStringLiteral("Stillwater");
     }
     Q_UNREACHABLE();
     return {};
@@ -38,10 +46,14 @@ QString title(SpacePreset space)
 QString symbolName(SpacePreset space)
 {
     switch (space) {
-    case SpacePreset::morningCafe: return QStringLiteral("cup.and.saucer");
-    case SpacePreset::rainyWindow: return QStringLiteral("cloud.rain");
-    case SpacePreset::midnightDesk: return QStringLiteral("moon.stars");
-    case SpacePreset::stillwater: return QStringLiteral("water.waves");
+    case SpacePreset::morningCafe:
+        return QStringLiteral("cup.and.saucer");
+    case SpacePreset::rainyWindow:
+        return QStringLiteral("cloud.rain");
+    case SpacePreset::midnightDesk:
+        return QStringLiteral("moon.stars");
+    case SpacePreset::stillwater:
+        return QStringLiteral("water.waves");
     }
     Q_UNREACHABLE();
     return {};
@@ -50,10 +62,14 @@ QString symbolName(SpacePreset space)
 QString subtitle(SpacePreset space)
 {
     switch (space) {
-    case SpacePreset::morningCafe: return QStringLiteral("Warm light, a little café hush, and a fresh page.");
-    case SpacePreset::rainyWindow: return QStringLiteral("Cool light and rain against the glass.");
-    case SpacePreset::midnightDesk: return QStringLiteral("A pool of lamplight and a quiet computer hum.");
-    case SpacePreset::stillwater: return QStringLiteral("Dusk on a quiet lake. A little light, held still.");
+    case SpacePreset::morningCafe:
+        return QStringLiteral("Warm light, a little café hush, and a fresh page.");
+    case SpacePreset::rainyWindow:
+        return QStringLiteral("Cool light and rain against the glass.");
+    case SpacePreset::midnightDesk:
+        return QStringLiteral("A pool of lamplight and a quiet computer hum.");
+    case SpacePreset::stillwater:
+        return QStringLiteral("Dusk on a quiet lake. A little light, held still.");
     }
     Q_UNREACHABLE();
     return {};
@@ -62,10 +78,13 @@ QString subtitle(SpacePreset space)
 QString cueFileSuffix(SpacePreset space)
 {
     switch (space) {
-    case SpacePreset::morningCafe: return {};
-    case SpacePreset::rainyWindow: return QStringLiteral("-rain");
+    case SpacePreset::morningCafe:
+        return {};
+    case SpacePreset::rainyWindow:
+        return QStringLiteral("-rain");
     case SpacePreset::midnightDesk:
-    case SpacePreset::stillwater: return QStringLiteral("-midnight");
+    case SpacePreset::stillwater:
+        return QStringLiteral("-midnight");
     }
     Q_UNREACHABLE();
     return {};
@@ -74,10 +93,14 @@ QString cueFileSuffix(SpacePreset space)
 QString illustrationName(SpacePreset space)
 {
     switch (space) {
-    case SpacePreset::morningCafe: return QStringLiteral("morning-cafe-interior");
-    case SpacePreset::rainyWindow: return QStringLiteral("rainy-window-nook");
-    case SpacePreset::midnightDesk: return QStringLiteral("midnight-desk-study");
-    case SpacePreset::stillwater: return QStringLiteral("stillwater-lake");
+    case SpacePreset::morningCafe:
+        return QStringLiteral("morning-cafe-interior");
+    case SpacePreset::rainyWindow:
+        return QStringLiteral("rainy-window-nook");
+    case SpacePreset::midnightDesk:
+        return QStringLiteral("midnight-desk-study");
+    case SpacePreset::stillwater:
+        return QStringLiteral("stillwater-lake");
     }
     Q_UNREACHABLE();
     return {};

@@ -13,8 +13,8 @@ namespace plenk {
 // track with the sound model (defaultAmbientTrack), so this type stays free of both.
 enum class SpacePreset { morningCafe, rainyWindow, midnightDesk, stillwater };
 
-inline constexpr std::array<SpacePreset, 4> allSpacePresets{SpacePreset::morningCafe, SpacePreset::rainyWindow,
-                                                            SpacePreset::midnightDesk, SpacePreset::stillwater};
+inline constexpr std::array<SpacePreset, 4> allSpacePresets {
+    SpacePreset::morningCafe, SpacePreset::rainyWindow, SpacePreset::midnightDesk, SpacePreset::stillwater};
 
 [[nodiscard]] QString rawValue(SpacePreset space);
 // The case whose raw value equals `raw` exactly (case-sensitive).
@@ -31,6 +31,9 @@ inline constexpr std::array<SpacePreset, 4> allSpacePresets{SpacePreset::morning
 [[nodiscard]] SpacePreset spacePresetFromStoredValue(const std::optional<QString> &stored);
 
 // Hashes like its raw value, so maps keyed by Space agree with maps keyed by the raw text.
-inline size_t qHash(SpacePreset space, size_t seed = 0) { return ::qHash(rawValue(space), seed); }
+inline size_t qHash(SpacePreset space, size_t seed = 0)
+{
+    return ::qHash(rawValue(space), seed);
+}
 
 } // namespace plenk

@@ -1,0 +1,151 @@
+#include "platform/DurableFile.h"
+#include "platform/StrictJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace plenk::platform;
+
+class tst_StrictJson : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void uuid_data();
+    void uuid();
+    void numberKinds_data();
+    void numberKinds();
+    void refusesMalformed_data();
+    void refusesMalformed();
+    void writesInOrderAndReadsBack();
+    void durableWrite();
+    void durableWriteNoReplace();
+};
+
+void tst_StrictJson::uuid_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("upper") << "6F9619FF-8B86-D011-B42D-00C04FC964FF" << true;
+    QTest::newRow("lower") << "6f9619ff-8b86-d011-b42d-00c04fc964ff" << true;
+    QTest::newRow("braces") << "{6F9619FF-8B86-D011-B42D-00C04FC964FF}" << false;
+    QTest::newRow("short") << "6F9619FF-8B86-D011-B42D-00C04FC964F" << false;
+    QTest::newRow("no dashes") << "6F9619FF8B86D011B42D00C04FC964FF0000" << false;
+    QTest::newRow("not hex") << "6F9619FF-8B86-D011-B42D-00C04FC964FG" << false;
+}
+
+void tst_StrictJson::uuid()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const auto parsed = parseUuid(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(uuidText(*parsed), text.toUpper());
+}
+
+void tst_StrictJson::numberKinds_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("isInteger");
+    QTest::addColumn<bool>("isNumber");
+    QTest::newRow("integer") << QByteArray(R"({"v":1})") << true << true;
+    QTest::newRow("negative") << QByteArray(R"({"v":-42})") << true << true;
+    QTest::newRow("int64 max") << QByteArray(R"({"v":9223372036854775807})") << true << true;
+    QTest::newRow("beyond int64") << QByteArray(R"({"v":9223372036854775808})") << false << true;
+    QTest::newRow("fraction") << QByteArray(R"({"v":1.5})") << false << true;
+    QTest::newRow("one point zero") << QByteArray(R"({"v":1.0})") << false << true;
+    QTest::newRow("exponent") << QByteArray(R"({"v":1e2})") << false << true;
+    QTest::newRow("string") << QByteArray(R"({"v":"1"})") << false << false;
+    QTest::newRow("bool") << QByteArray(R"({"v":true})") << false << false;
+    QTest::newRow("null") << QByteArray(R"({"v":null})") << false << false;
+}
+
+void tst_StrictJson::numberKinds()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, isInteger);
+    QFETCH(bool, isNumber);
+    const auto parsed = parseJson(json);
+    QVERIFY(parsed && parsed->isMap());
+    const QCborMap map = parsed->toMap();
+    QCOMPARE(jsonInteger(map, QStringLiteral("v")).has_value(), isInteger);
+    QCOMPARE(jsonNumber(map, QStringLiteral("v")).has_value(), isNumber);
+}
+
+void tst_StrictJson::refusesMalformed_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("trailing") << QByteArray(R"({"a":1} x)");
+    QTest::newRow("trailing comma") << QByteArray(R"({"a":1,})");
+    QTest::newRow("leading zero") << QByteArray(R"({"a":01})");
+    QTest::newRow("bad utf8") << QByteArray("{\"a\":\"\xff\"}");
+    QTest::newRow("lone surrogate") << QByteArray(R"({"a":"\ud800"})");
+    QTest::newRow("raw control") << QByteArray("{\"a\":\"\x01\"}");
+    QTest::newRow("too deep") << QByteArray(300, '[') + QByteArray(300, ']');
+    QTest::newRow("nan") << QByteArray(R"({"a":NaN})");
+}
+
+void tst_StrictJson::refusesMalformed()
+{
+    QFETCH(QByteArray, json);
+    QVERIFY(!parseJson(json).has_value());
+}
+
+void tst_StrictJson::writesInOrderAndReadsBack()
+{
+    QCborMap map;
+    map.insert(QStringLiteral("version"), 1);
+    map.insert(QStringLiteral("phase"), QStringLiteral("run\"ning\n"));
+    map.insert(QStringLiteral("remaining"), 1500.0);
+    map.insert(QStringLiteral("tiny"), 0.1);
+    map.insert(QStringLiteral("bootID"), QCborValue(nullptr));
+    map.insert(QStringLiteral("list"), QCborArray {true, QStringLiteral("é")});
+    const QByteArray json = toJson(map);
+    const QByteArray expectedStart = R"({"version":1,"phase":"run\"ning\n","remaining":1500.0,"tiny":0.1,)";
+    QVERIFY(json.startsWith(expectedStart));
+    const auto back = parseJson(json);
+    QVERIFY(back);
+    QCOMPARE(back->toMap(), map); // kinds survive: 1500.0 stays a double, 1 an integer
+}
+
+void tst_StrictJson::durableWrite()
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    QVERIFY(writeFileDurably(folder, QStringLiteral("a.json"), "one").ok());
+    QVERIFY(writeFileDurably(folder, QStringLiteral("a.json"), "two").ok());
+    QFile f(folder + u"/a.json");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("two"));
+    QCOMPARE(QFileInfo(f).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+
+    const auto missing = writeFileDurably(folder + u"/nowhere", QStringLiteral("a.json"), "x");
+    QVERIFY(!missing.ok());
+    QCOMPARE(missing.step, DurableWriteResult::Step::openFolder);
+    // A symbolic link in place of the folder is refused.
+    QVERIFY(QFile::link(folder, folder + u"-link"));
+    QVERIFY(!writeFileDurably(folder + u"-link", QStringLiteral("b.json"), "x").ok());
+    QFile::remove(folder + u"-link");
+}
+
+void tst_StrictJson::durableWriteNoReplace()
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    QVERIFY(writeFileDurably(folder, QStringLiteral("keep.json"), "first", ReplaceMode::noReplace).ok());
+    const auto second = writeFileDurably(folder, QStringLiteral("keep.json"), "second", ReplaceMode::noReplace);
+    QVERIFY(!second.ok());
+    QCOMPARE(second.error, EEXIST);
+    QFile f(folder + u"/keep.json");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("first"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_StrictJson)
+#include "tst_strictjson.moc"
