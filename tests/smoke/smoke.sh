@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Starts Plenk, waits for its main window, checks that a second launch hands over to the first
+# and exits 0, then ends it with SIGTERM.
+set -euo pipefail
+plenk=$1
+[ -n "${DISPLAY:-}" ] || { echo "smoke: no DISPLAY (run through scripts/run-tests)"; exit 1; }
+command -v xdotool >/dev/null || { echo "smoke: xdotool is missing"; exit 1; }
+
+"$plenk" &
+pid=$!
+trap 'kill -9 $pid 2>/dev/null || true' EXIT
+
+found=""
+for _ in $(seq 200); do
+    found=$(xdotool search --sync --onlyvisible --name '^plenk\.$' 2>/dev/null | head -n1 || true)
+    [ -n "$found" ] && break
+    kill -0 $pid 2>/dev/null || { echo "smoke: plenk exited early"; exit 1; }
+    sleep 0.05
+done
+[ -n "$found" ] || { echo "smoke: no window named 'plenk.'"; exit 1; }
+echo "smoke: main window shown"
+
+# A second launch asks the first to show itself and leaves at once.
+timeout 10 "$plenk"
+count=$(pgrep -c -x -f "$plenk" || true)
+[ "$count" = "1" ] || { echo "smoke: expected one plenk process, found $count"; exit 1; }
+echo "smoke: second launch handed over"
+
+kill -TERM $pid
+for _ in $(seq 100); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.05
+done
+if kill -0 $pid 2>/dev/null; then
+    echo "smoke: plenk did not end after SIGTERM"
+    exit 1
+fi
+trap - EXIT
+echo "1 passed, 0 failed"
