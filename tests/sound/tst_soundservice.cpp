@@ -89,6 +89,7 @@ private Q_SLOTS:
     void silentBackend();
     void percentReadout_data();
     void percentReadout();
+    void bootTimeWait();
 };
 
 void tst_SoundService::emptySettingsGiveDefaultsAndWriteNothing()
@@ -687,6 +688,29 @@ void tst_SoundService::percentReadout()
     QFETCH(double, level);
     QFETCH(QString, text);
     QCOMPARE(plenk::percentText(level), text);
+}
+
+void tst_SoundService::bootTimeWait()
+{
+    plenk::BootTimePreviewClock clock;
+    // A wake that ends its own wait (as the preview's does) must be safe.
+    int wakes = 0;
+    std::unique_ptr<plenk::PreviewWait> wait;
+    wait = clock.wait(0.0, [&] {
+        ++wakes;
+        wait.reset();
+    });
+    QVERIFY(wait);
+    QTRY_COMPARE(wakes, 1);
+
+    // A wait dropped before its moment never wakes.
+    bool cancelledWoke = false;
+    auto cancelled = clock.wait(0.0, [&] { cancelledWoke = true; });
+    cancelled.reset();
+    int later = 0;
+    auto marker = clock.wait(0.0, [&] { ++later; });
+    QTRY_COMPARE(later, 1);
+    QVERIFY(!cancelledWoke);
 }
 
 QTEST_GUILESS_MAIN(tst_SoundService)
