@@ -1,6 +1,8 @@
+#include "app/PlenkApp.h"
 #include "app/SingleInstance.h"
 
 #include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +19,9 @@ int main(int argc, char *argv[])
     plenk::SingleInstance instance(paths.runtimeDir);
     if (!instance.claim())
         return 0;
+
+    // Every long-lived service exists before the first window.
+    const plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths);
 
     QMainWindow window;
     window.setObjectName(QStringLiteral("main"));

@@ -1,0 +1,59 @@
+#pragma once
+
+// The service types the store and the composition root are written against. Until a service's
+// subsystem lands, its name here is an alias of a stand-in in app/standins/; replacing the alias
+// by the real header is all the store needs.
+
+#include "app/standins/FocusStandIns.h"
+#include "app/standins/HeldServiceStandIns.h"
+#include "app/standins/SoundStandIns.h"
+#include "app/standins/UtilitiesStandIns.h"
+#include "app/standins/WelcomeStandIns.h"
+
+namespace plenk {
+
+// Sound
+using InteractionSound = InteractionSoundStandIn;
+using AmbientTrack = AmbientTrackStandIn;
+using SoundService = SoundServiceStandIn;
+
+// Focus
+using FocusClockSample = FocusClockSampleStandIn;
+using SystemFocusClock = SystemFocusClockStandIn;
+using FocusRecoveryFileStorage = FocusRecoveryFileStorageStandIn;
+using FocusNotificationIntent = FocusNotificationIntentStandIn;
+using FocusPreferences = FocusPreferencesStandIn;
+using FocusNotifications = FocusNotificationsStandIn;
+using FocusSession = FocusSessionStandIn;
+
+// Look and feel
+using ReadingPreferences = ReadingPreferencesStandIn;
+
+// Living space
+using LivingSpacePreferences = LivingSpacePreferencesStandIn;
+
+// Home
+using DashboardLayout = DashboardLayoutStandIn;
+
+// Games
+using SolitaireSession = SolitaireSessionStandIn;
+using MinesweeperSession = MinesweeperSessionStandIn;
+
+// App shelf
+using PersonalAppShelf = PersonalAppShelfStandIn;
+
+// Computer utilities
+using KeepAwakeSound = KeepAwakeSoundStandIn;
+using KeepAwakeSession = KeepAwakeSessionStandIn;
+using SystemHealthService = SystemHealthServiceStandIn;
+using UtilityImageController = UtilityImageControllerStandIn;
+
+// Drafts
+using LocalDrafts = LocalDraftsStandIn;
+
+// Settings and welcome
+using WelcomeState = WelcomeStateStandIn;
+using WelcomeDraft = WelcomeDraftStandIn;
+using FeedbackDraft = FeedbackDraftStandIn;
+
+} // namespace plenk

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/AppServices.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace plenk::platform {
+class UserDefaults;
+}
+
+namespace plenk {
+
+// The services of the modules without a screen of their own. Building them reads their settings
+// and files, so the store builds them only when something first asks (PlenkStore::deferred).
+// The files, desks, pocket, capture inbox, inbox and today services join this record as their
+// subsystems land.
+class DeferredServices final {
+    Q_DISABLE_COPY_MOVE(DeferredServices)
+public:
+    // Builds every member; a ready-made drafts keeper is used as given.
+    [[nodiscard]] static std::unique_ptr<DeferredServices> make(
+        platform::UserDefaults &defaults, std::unique_ptr<LocalDrafts> drafts = {});
+    ~DeferredServices();
+
+    [[nodiscard]] LocalDrafts &drafts() const { return *m_drafts; }
+
+private:
+    explicit DeferredServices(std::unique_ptr<LocalDrafts> drafts);
+
+    std::unique_ptr<LocalDrafts> m_drafts;
+};
+
+} // namespace plenk

@@ -1,0 +1,81 @@
+#include "app/PlenkApp.h"
+
+#include "app/PlenkStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+namespace plenk {
+
+double focusClockNow(const SystemFocusClock &clock)
+{
+    return clock.sample().continuousSeconds;
+}
+
+void forwardFocusNotificationIntent(FocusNotifications *notifications, const FocusNotificationIntent &intent)
+{
+    if (!notifications)
+        return;
+    if (intent == notifications->desired() && notifications->lastSucceeded())
+        return;
+    notifications->setDesired(intent);
+    notifications->scheduleSync();
+}
+
+void playFocusSound(SoundService &sound, InteractionSound cue)
+{
+    if (cue == InteractionSound::success)
+        sound.playFocusCompletionSound();
+    else
+        sound.playInteractionCue(cue);
+}
+
+void playKeepAwakeSound(SoundService &sound, KeepAwakeSound keepAwakeSound)
+{
+    sound.playInteractionCue(
+        keepAwakeSound == KeepAwakeSound::complete ? InteractionSound::success : InteractionSound::buttonPress);
+}
+
+PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths)
+    : m_focusClock(std::make_unique<SystemFocusClock>())
+{
+    Q_ASSERT(defaults);
+    platform::UserDefaults &settings = *defaults;
+    const SystemFocusClock *clock = m_focusClock.get();
+
+    auto focusStorage = std::make_unique<FocusRecoveryFileStorage>(
+        FocusRecoveryFileStorage::defaultDirectory(paths) + u"/session.json");
+    auto welcome = std::make_unique<WelcomeState>(
+        settings.boolValue(QStringLiteral("plenk.welcome.completed.v1")).value_or(false), settings);
+    auto sound = std::make_unique<SoundService>(settings, welcomePreviewDuration);
+    auto focusPreferences = std::make_unique<FocusPreferences>(settings);
+    // Always built; the store holds it as optional only so that its users tolerate its absence.
+    auto focusNotifications = std::make_unique<FocusNotifications>(
+        focusPreferences->notificationsEnabled(), [clock] { return focusClockNow(*clock); });
+
+    SoundService *soundService = sound.get();
+    FocusNotifications *notifications = focusNotifications.get();
+    auto focus = std::make_unique<FocusSession>(
+        focusDuration, [clock] { return clock->sample(); }, std::move(focusStorage),
+        [notifications](
+            const FocusNotificationIntent &intent) { forwardFocusNotificationIntent(notifications, intent); },
+        [soundService](InteractionSound cue) { playFocusSound(*soundService, cue); });
+    focus->restoreSavedSession();
+
+    auto coffee = std::make_unique<KeepAwakeSession>(
+        [soundService](KeepAwakeSound keepAwakeSound) { playKeepAwakeSound(*soundService, keepAwakeSound); });
+
+    m_store = std::make_unique<PlenkStore>(PlenkStore::Services {
+        .defaults = std::move(defaults),
+        .sound = std::move(sound),
+        .focus = std::move(focus),
+        .focusPreferences = std::move(focusPreferences),
+        .focusNotifications = std::move(focusNotifications),
+        .welcome = std::move(welcome),
+        .coffee = std::move(coffee),
+        .makeDeferredServices = {},
+    });
+}
+
+PlenkApp::~PlenkApp() = default;
+
+} // namespace plenk

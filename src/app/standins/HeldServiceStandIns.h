@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace plenk::platform {
+class UserDefaults;
+}
+
+namespace plenk {
+
+// Services that the store builds from the user defaults and holds for the screens, but never
+// calls itself. Each stands in until its subsystem lands.
+
+class ReadingPreferencesStandIn final {
+    Q_DISABLE_COPY_MOVE(ReadingPreferencesStandIn)
+public:
+    explicit ReadingPreferencesStandIn(platform::UserDefaults &) { }
+    ~ReadingPreferencesStandIn() = default;
+};
+
+class DashboardLayoutStandIn final {
+    Q_DISABLE_COPY_MOVE(DashboardLayoutStandIn)
+public:
+    explicit DashboardLayoutStandIn(platform::UserDefaults &) { }
+    ~DashboardLayoutStandIn() = default;
+};
+
+class FeedbackDraftStandIn final {
+    Q_DISABLE_COPY_MOVE(FeedbackDraftStandIn)
+public:
+    explicit FeedbackDraftStandIn(platform::UserDefaults &) { }
+    ~FeedbackDraftStandIn() = default;
+};
+
+class PersonalAppShelfStandIn final {
+    Q_DISABLE_COPY_MOVE(PersonalAppShelfStandIn)
+public:
+    explicit PersonalAppShelfStandIn(platform::UserDefaults &) { }
+    ~PersonalAppShelfStandIn() = default;
+};
+
+class SolitaireSessionStandIn final {
+    Q_DISABLE_COPY_MOVE(SolitaireSessionStandIn)
+public:
+    explicit SolitaireSessionStandIn(platform::UserDefaults &) { }
+    ~SolitaireSessionStandIn() = default;
+};
+
+class MinesweeperSessionStandIn final {
+    Q_DISABLE_COPY_MOVE(MinesweeperSessionStandIn)
+public:
+    explicit MinesweeperSessionStandIn(platform::UserDefaults &) { }
+    ~MinesweeperSessionStandIn() = default;
+};
+
+class LivingSpacePreferencesStandIn final {
+    Q_DISABLE_COPY_MOVE(LivingSpacePreferencesStandIn)
+public:
+    explicit LivingSpacePreferencesStandIn(platform::UserDefaults &) { }
+    ~LivingSpacePreferencesStandIn() = default;
+};
+
+} // namespace plenk

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/DeferredServices.h"
+#include "app/PlenkStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QCborValue>
+#include <QHash>
+
+#include <memory>
+
+// A real store over in-memory settings, with every stand-in it talks to recording into one log.
+struct StoreFixture {
+    explicit StoreFixture(
+        const QHash<QString, QCborValue> &settings = {}, bool welcomeCompleted = true, bool withNotifications = true)
+    {
+        using namespace plenk;
+        auto settingsStore = platform::UserDefaults::inMemory();
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            settingsStore->setValue(it.key(), it.value());
+        defaults = settingsStore.get();
+
+        auto soundService = std::make_unique<SoundService>(*settingsStore, 6.0);
+        soundService->setCallLog(&log);
+        sound = soundService.get();
+        auto preferences = std::make_unique<FocusPreferences>(*settingsStore);
+        std::unique_ptr<FocusNotifications> focusNotifications;
+        if (withNotifications) {
+            focusNotifications
+                = std::make_unique<FocusNotifications>(preferences->notificationsEnabled(), [] { return 0.0; });
+            focusNotifications->setCallLog(&log);
+            notifications = focusNotifications.get();
+        }
+        auto session = std::make_unique<FocusSession>(
+            1500.0, [] { return FocusClockSample {}; }, nullptr, [](const FocusNotificationIntent &) {},
+            [](InteractionSound) {});
+        session->setCallLog(&log);
+        focus = session.get();
+        auto welcomeState = std::make_unique<WelcomeState>(welcomeCompleted, *settingsStore);
+        welcomeState->setCallLog(&log);
+        welcome = welcomeState.get();
+
+        store = std::make_unique<PlenkStore>(PlenkStore::Services {
+            .defaults = std::move(settingsStore),
+            .sound = std::move(soundService),
+            .focus = std::move(session),
+            .focusPreferences = std::move(preferences),
+            .focusNotifications = std::move(focusNotifications),
+            .welcome = std::move(welcomeState),
+            .coffee = std::make_unique<KeepAwakeSession>([](KeepAwakeSound) {}),
+            .makeDeferredServices =
+                [this](platform::UserDefaults &d) {
+                    ++deferredBuilds;
+                    auto keeper = std::make_unique<LocalDrafts>();
+                    keeper->setCallLog(&log);
+                    drafts = keeper.get();
+                    return DeferredServices::make(d, std::move(keeper));
+                },
+        });
+        store->healthService().setCallLog(&log);
+    }
+    StoreFixture(const StoreFixture &) = delete;
+    StoreFixture &operator=(const StoreFixture &) = delete;
+
+    [[nodiscard]] QStringList cues() const
+    {
+        QStringList played;
+        for (const QString &entry : log.entries()) {
+            if (entry.startsWith(u"sound.cue:"))
+                played.append(entry.mid(10));
+        }
+        return played;
+    }
+
+    plenk::StandInCallLog log;
+    plenk::platform::UserDefaults *defaults = nullptr;
+    plenk::SoundService *sound = nullptr;
+    plenk::FocusSession *focus = nullptr;
+    plenk::FocusNotifications *notifications = nullptr;
+    plenk::WelcomeState *welcome = nullptr;
+    plenk::LocalDrafts *drafts = nullptr;
+    int deferredBuilds = 0;
+    std::unique_ptr<plenk::PlenkStore> store;
+};
