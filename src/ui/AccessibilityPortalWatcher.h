@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDBusVariant>
+#include <QObject>
+
+namespace plenk {
+
+class AccessibilitySettings;
+
+// Reads the desktop's animation and high-contrast settings from the settings portal
+// (org.freedesktop.portal.Settings) asynchronously and follows its SettingChanged signal.
+// With no portal the settings stay as they are (all off). The desktop has no transparency
+// setting, so Reduce Transparency is never changed here.
+class AccessibilityPortalWatcher final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccessibilityPortalWatcher)
+public:
+    explicit AccessibilityPortalWatcher(AccessibilitySettings &settings, QObject *parent = nullptr);
+
+private Q_SLOTS:
+    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+
+private:
+    void readOne(const QString &nameSpace, const QString &key);
+    void apply(const QString &nameSpace, const QString &key, const QVariant &value);
+
+    AccessibilitySettings &m_settings;
+    bool m_gnomeHighContrast = false;
+    bool m_appearanceHighContrast = false;
+};
+
+} // namespace plenk

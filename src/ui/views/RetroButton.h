@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/KitDrawing.h"
+
+#include <QPushButton>
+
+class QVariantAnimation;
+
+namespace plenk {
+
+// The kit's button: primary (filled with the accent) or secondary, a hard 2-pixel drop shadow,
+// a 1-pixel press offset, a hover fill, and a dashed outline with muted colours when disabled.
+// Follows the environment's palette, text size, contrast and Reduce Motion.
+class RetroButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit RetroButton(const QString &text, bool primary = false, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool isPrimary() const { return m_primary; }
+    void setPrimary(bool primary);
+    // A symbol drawn before the text in the label colour (empty for none).
+    void setSymbol(const QString &symbol);
+    [[nodiscard]] QString symbol() const { return m_symbol; }
+
+    // The look of the current state (after animations settle).
+    [[nodiscard]] RetroButtonLook currentLook() const;
+    [[nodiscard]] bool isHovered() const { return m_hovered; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+private:
+    [[nodiscard]] RetroButtonState state(bool hovered, bool pressed) const;
+    void setHovered(bool hovered);
+    void animateTo(QVariantAnimation *animation, double target, int milliseconds);
+
+    bool m_primary;
+    QString m_symbol;
+    bool m_hovered = false;
+    PlenkPalette m_palette;
+    bool m_increaseContrast = false;
+    bool m_reduceMotion = false;
+    QVariantAnimation *m_hoverAnimation;
+    QVariantAnimation *m_pressAnimation;
+    double m_hoverProgress = 0;
+    double m_pressProgress = 0;
+};
+
+} // namespace plenk

@@ -1,0 +1,288 @@
+#include "ui/Environment.h"
+#include "ui/SymbolImages.h"
+#include "ui/views/Accessibility.h"
+#include "ui/views/PageHeading.h"
+#include "ui/views/PixelCompanion.h"
+#include "ui/views/PlenkBackground.h"
+#include "ui/views/PlenkCardLayout.h"
+#include "ui/views/RetroButton.h"
+#include "ui/views/RetroPanel.h"
+#include "ui/views/ScreenSurface.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using plenk::PlenkPalette;
+using plenk::ui::Environment;
+
+class tst_KitViews : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void backgroundRepalettesLive();
+    void decorationIsHiddenAndIgnoresTheMouse();
+    void textSizeReappliesRoleFontsLive();
+    void headingEyebrowIsUpperCase();
+    void disabledButtonIsDashedAndMuted();
+    void pressedButtonOffsetFollowsReduceMotion();
+    void panelOutlineFollowsContrast();
+    void screenSurfaceScanlines();
+    void companionWidgetCells();
+    void subtreeBuiltDetachedTakesTheWindowPalette();
+    void followReappliesOnChangeAndReparent();
+    void cardLayoutColumns();
+    void symbolsAreRecoloured();
+};
+
+namespace {
+
+struct Window {
+    QWidget root;
+    Environment environment;
+    Window() { environment.attachTo(&root); }
+};
+
+QImage grab(QWidget &widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+void tst_KitViews::backgroundRepalettesLive()
+{
+    Window window;
+    auto *background = new plenk::PlenkBackground(&window.root);
+    background->resize(200, 100);
+    window.environment.setReduceTransparency(true);
+    QCOMPARE(QColor(grab(*background).pixel(50, 50)), PlenkPalette::morningCafe().backdropTop);
+    window.environment.setPalette(PlenkPalette::stillwater());
+    QCOMPARE(QColor(grab(*background).pixel(50, 50)), PlenkPalette::stillwater().backdropTop);
+    window.environment.setReduceTransparency(false);
+    QVERIFY(QColor(grab(*background).pixel(50, 50)) != PlenkPalette::stillwater().backdropTop);
+}
+
+void tst_KitViews::decorationIsHiddenAndIgnoresTheMouse()
+{
+    Window window;
+    auto *background = new plenk::PlenkBackground(&window.root);
+    auto *companion = new plenk::PixelCompanion({u"1"_s}, &window.root);
+    auto *button = new plenk::RetroButton(u"Go"_s, false, &window.root);
+    window.root.show();
+    for (QWidget *decoration : {static_cast<QWidget *>(background), static_cast<QWidget *>(companion)}) {
+        QVERIFY(decoration->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(decoration);
+        QVERIFY(accessible);
+        QVERIFY(accessible->state().invisible);
+    }
+    QVERIFY(!QAccessible::queryAccessibleInterface(button)->state().invisible);
+}
+
+void tst_KitViews::textSizeReappliesRoleFontsLive()
+{
+    Window window;
+    auto *heading
+        = new plenk::PageHeading(u"Focus"_s, u"Make a little room"_s, u"One thing at a time."_s, &window.root);
+    auto *button = new plenk::RetroButton(u"Start"_s, true, &window.root);
+    QCOMPARE(heading->titleLabel()->font().pixelSize(), 28);
+    QCOMPARE(button->font().pixelSize(), 12);
+    const QSize before = button->sizeHint();
+    window.environment.setTextSize(plenk::PlenkTextSize::comfortable);
+    QCOMPARE(heading->titleLabel()->font().pixelSize(), 30);
+    QCOMPARE(heading->subtitleLabel()->font().pixelSize(), 15);
+    QCOMPARE(heading->eyebrowLabel()->font().pixelSize(), 10); // fixed font
+    QCOMPARE(button->font().pixelSize(), 14);
+    QVERIFY(button->sizeHint().height() > before.height());
+}
+
+void tst_KitViews::headingEyebrowIsUpperCase()
+{
+    plenk::PageHeading heading(u"your Space"_s, u"Pick a room"_s, u"Calm corners."_s);
+    QCOMPARE(heading.eyebrowLabel()->text(), u"YOUR SPACE"_s);
+    QCOMPARE(heading.titleLabel()->text(), u"Pick a room"_s);
+    QCOMPARE(heading.subtitleLabel()->text(), u"Calm corners."_s);
+    QCOMPARE(heading.titleLabel()->palette().color(QPalette::WindowText), PlenkPalette::morningCafe().ink);
+    QCOMPARE(heading.subtitleLabel()->palette().color(QPalette::WindowText), PlenkPalette::morningCafe().mutedInk);
+}
+
+void tst_KitViews::disabledButtonIsDashedAndMuted()
+{
+    Window window;
+    window.environment.setPalette(PlenkPalette::rainyWindow());
+    auto *button = new plenk::RetroButton(u"Keep"_s, true, &window.root);
+    button->resize(140, 42);
+    button->setEnabled(false);
+    const PlenkPalette &p = PlenkPalette::rainyWindow();
+    const QImage image = grab(*button);
+    QCOMPARE(QColor(image.pixel(6, 20)), p.casing);
+    QString pattern;
+    for (int x = 12; x < 48; ++x) {
+        const QColor c = image.pixel(x, 0);
+        pattern += c == p.line ? u'L' : (c == p.casing ? u'c' : u'?');
+    }
+    QVERIFY2(pattern.contains(u"LLLcccLLL"_s), qPrintable(pattern));
+    QCOMPARE(button->currentLook().label, p.mutedInk);
+    // Label pixels: some are muted ink, none are the primary label colour.
+    bool sawMuted = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixel(x, y);
+            QVERIFY(c != p.primaryLabel);
+            sawMuted = sawMuted || c == p.mutedInk;
+        }
+    }
+    QVERIFY(sawMuted);
+}
+
+void tst_KitViews::pressedButtonOffsetFollowsReduceMotion()
+{
+    Window window;
+    window.environment.setReduceMotion(true); // also settles animations at once
+    auto *button = new plenk::RetroButton(u"Go"_s, false, &window.root);
+    button->resize(100, 42);
+    button->setDown(true);
+    QCOMPARE(button->currentLook().pressOffset, 0.0);
+    QCOMPARE(button->currentLook().shadow.alpha(), 0);
+    window.environment.setReduceMotion(false);
+    QCOMPARE(button->currentLook().pressOffset, 1.0);
+}
+
+void tst_KitViews::panelOutlineFollowsContrast()
+{
+    Window window;
+    auto *panel = new plenk::RetroPanel(u"Your saved session"_s, u"arrow.counterclockwise"_s, &window.root);
+    panel->resize(300, 160);
+    const PlenkPalette &p = PlenkPalette::morningCafe();
+    const QRectF body = panel->bodyRect();
+    const QPoint onOutline(qRound(body.center().x()), qRound(body.top()));
+    const QColor normal = grab(*panel).pixel(onOutline);
+    window.environment.setIncreaseContrast(true);
+    const QColor contrast = grab(*panel).pixel(onOutline);
+    QCOMPARE(contrast, p.ink);
+    QVERIFY(normal != p.ink);
+    QCOMPARE(panel->title(), u"Your saved session"_s);
+}
+
+void tst_KitViews::screenSurfaceScanlines()
+{
+    Window window;
+    window.environment.setPalette(PlenkPalette::midnightDesk());
+    auto *surface = new plenk::ScreenSurface(&window.root);
+    surface->contentLayout()->addWidget(new QLabel(u" "_s));
+    surface->resize(200, 120);
+    const QImage with = grab(*surface);
+    // Row 40 has a scanline, row 42 not: the scanline darkens.
+    QVERIFY(qGray(with.pixel(100, 40)) < qGray(with.pixel(100, 42)));
+    window.environment.setReduceTransparency(true);
+    QVERIFY(!surface->showsScanlines());
+    const QImage without = grab(*surface);
+    QCOMPARE(without.pixel(100, 40), without.pixel(100, 42));
+    QCOMPARE(QColor(without.pixel(100, 40)), PlenkPalette::midnightDesk().screen);
+}
+
+void tst_KitViews::companionWidgetCells()
+{
+    Window window;
+    window.environment.setPalette(PlenkPalette::stillwater());
+    auto *companion = new plenk::PixelCompanion({u"0110"_s}, &window.root);
+    companion->resize(60, 120);
+    const QImage image = grab(*companion);
+    const QColor phosphor = PlenkPalette::stillwater().phosphor;
+    QVERIFY(QColor(image.pixel(2, 2)) != phosphor);
+    QCOMPARE(QColor(image.pixel(7, 2)), phosphor);
+    QCOMPARE(QColor(image.pixel(12, 2)), phosphor);
+    QVERIFY(QColor(image.pixel(17, 2)) != phosphor);
+}
+
+void tst_KitViews::subtreeBuiltDetachedTakesTheWindowPalette()
+{
+    Window window;
+    window.environment.setPalette(PlenkPalette::midnightDesk());
+    auto *panel = new plenk::RetroPanel(u"T"_s, u"timer"_s); // detached
+    auto *label = new QLabel(u"x"_s);
+    panel->addContent(label);
+    auto *heading = new plenk::PageHeading(u"a"_s, u"b"_s, u"c"_s);
+    panel->addContent(heading);
+    QCOMPARE(heading->titleLabel()->palette().color(QPalette::WindowText), PlenkPalette::morningCafe().ink);
+    panel->setParent(&window.root);
+    QCOMPARE(heading->titleLabel()->palette().color(QPalette::WindowText), PlenkPalette::midnightDesk().ink);
+}
+
+void tst_KitViews::followReappliesOnChangeAndReparent()
+{
+    Window a;
+    Window b;
+    b.environment.setPalette(PlenkPalette::midnightDesk());
+
+    // Built detached, with a child that follows: it must pick up the window's environment when
+    // its subtree moves in.
+    auto *subtree = new QWidget;
+    auto *child = new QWidget(subtree);
+    QList<plenk::ColorScheme> seen;
+    Environment::follow(child, [&](Environment &environment) { seen.append(environment.palette().scheme); });
+    QCOMPARE(seen, QList {plenk::ColorScheme::light});
+
+    subtree->setParent(&b.root);
+    QCOMPARE(seen.last(), plenk::ColorScheme::dark);
+
+    b.environment.setPalette(PlenkPalette::morningCafe());
+    QCOMPARE(seen.last(), plenk::ColorScheme::light);
+    const qsizetype count = seen.size();
+    a.environment.setPalette(PlenkPalette::stillwater()); // not ours
+    QCOMPARE(seen.size(), count);
+
+    subtree->setParent(&a.root);
+    QCOMPARE(seen.last(), plenk::ColorScheme::dark);
+    delete subtree;
+    a.environment.setPalette(PlenkPalette::rainyWindow()); // no call into a destroyed follower
+    QCOMPARE(seen.last(), plenk::ColorScheme::dark);
+}
+
+void tst_KitViews::cardLayoutColumns()
+{
+    QWidget host;
+    auto *layout = new plenk::PlenkCardLayout(12, &host);
+    QList<QWidget *> cards;
+    for (int i = 0; i < 3; ++i) {
+        auto *card = new QWidget;
+        card->setMinimumHeight(50 + 10 * i);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(card);
+        cards.append(card);
+    }
+    layout->setGeometry(QRect(0, 0, 700, 400));
+    QCOMPARE(cards[0]->geometry(), QRect(0, 0, 344, 60));
+    QCOMPARE(cards[1]->geometry(), QRect(356, 0, 344, 60));
+    QCOMPARE(cards[2]->geometry().topLeft(), QPoint(0, 72));
+    layout->setGeometry(QRect(0, 0, 699, 400));
+    QCOMPARE(cards[1]->geometry().topLeft(), QPoint(0, cards[0]->geometry().bottom() + 1 + 12));
+    QCOMPARE(cards[1]->width(), 699);
+}
+
+void tst_KitViews::symbolsAreRecoloured()
+{
+    const QColor green = PlenkPalette::stillwater().green;
+    for (const QString &name : {u"speaker.slash"_s, u"flame"_s /* no icon: the drawn stand-in */}) {
+        const QImage image = plenk::symbolPixmap(name, green, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(24, 24));
+        int opaque = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const QRgb px = image.pixel(x, y);
+                if (qAlpha(px) == 255) {
+                    ++opaque;
+                    QCOMPARE(QColor(px).rgb(), green.rgb());
+                }
+            }
+        }
+        QVERIFY2(opaque > 10, qPrintable(name));
+    }
+    QVERIFY(plenk::freedesktopIconName(u"flame").isEmpty());
+    if (!plenk::hasThemeSymbol(u"speaker.slash"_s))
+        qWarning("Adwaita is not installed: symbols use the drawn stand-in");
+}
+
+QTEST_MAIN(tst_KitViews)
+#include "tst_kitviews.moc"
