@@ -1,13 +1,23 @@
-// A child process for the Focus crash tests. It is killed with SIGKILL by its parent test at
-// random moments, so everything it does must leave the files in a state a restart can use.
+// A child process for the Focus crash tests. Its parent test kills it with SIGKILL at random
+// moments, so everything it does must leave files that a restart can use.
 //
 //   focus_child write-alternating <session.json>
 //       writes snapshots A and B in turn through compare-and-write, forever; prints "ready"
 //       after the first write.
+//   focus_child session-start
+//       builds the Focus session as the application does (snapshot under $XDG_DATA_HOME/Plenk),
+//       restores it, starts a countdown, prints "started <continuous deadline>" and runs until killed.
+//   focus_child session-start-quit
+//       as session-start, then quits cleanly through prepareToQuit; prints "quit <1|0>".
+//   focus_child session-report
+//       restores the session and prints "offer <reason> <remaining>" or "phase <phase>".
 
 #include "FocusCrashSnapshots.h"
 
+#include "focus/FocusClock.h"
 #include "focus/FocusRecoveryFileStorage.h"
+#include "focus/FocusSession.h"
+#include "platform/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -41,6 +51,51 @@ int writeAlternating(const QString &path)
     }
 }
 
+const char *reasonText(FocusRecoveryOffer::Reason reason)
+{
+    switch (reason) {
+    case FocusRecoveryOffer::Reason::interrupted:
+        return "interrupted";
+    case FocusRecoveryOffer::Reason::paused:
+        return "paused";
+    case FocusRecoveryOffer::Reason::clockUncertain:
+        return "clockUncertain";
+    }
+    return "?";
+}
+
+int runSession(const QString &mode)
+{
+    // The pieces the composition root builds: one clock, the file store, the session, restore.
+    const SystemFocusClock clock;
+    auto storage = std::make_unique<FocusRecoveryFileStorage>(
+        FocusRecoveryFileStorage::defaultFilePath(platform::AppPaths::fromEnvironment()));
+    FocusSession session(
+        1500.0, FocusSession::sampleSystemClock(clock), std::move(storage), [](const FocusNotificationIntent &) {},
+        [](FocusCue) {});
+    session.restoreSavedSession();
+
+    if (mode == u"session-report") {
+        if (const auto &offer = session.pendingRecovery())
+            std::printf("offer %s %.6f\n", reasonText(offer->reason), offer->remaining);
+        else
+            std::printf("phase %d\n", int(session.phase()));
+        return 0;
+    }
+
+    session.start();
+    if (session.phase() != FocusSession::Phase::running || session.recoveryError())
+        return 4;
+    if (mode == u"session-start") {
+        std::printf("started %.6f\n", *session.deadline());
+        std::fflush(stdout);
+        return QCoreApplication::exec();
+    }
+    auto quit = session.prepareToQuit([]() -> QCoro::Task<bool> { co_return true; });
+    std::printf("quit %d\n", QCoro::waitFor(quit) ? 1 : 0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -49,6 +104,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == u"write-alternating")
         return writeAlternating(args[2]);
-    std::fputs("usage: focus_child write-alternating <file>\n", stderr);
+    if (args.size() >= 2 && args[1].startsWith(u"session-"))
+        return runSession(args[1]);
+    std::fputs(
+        "usage: focus_child write-alternating <file> | session-start | session-start-quit | session-report\n", stderr);
     return 1;
 }
