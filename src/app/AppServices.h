@@ -6,16 +6,15 @@
 
 #include "app/standins/FocusStandIns.h"
 #include "app/standins/HeldServiceStandIns.h"
-#include "app/standins/SoundStandIns.h"
 #include "app/standins/UtilitiesStandIns.h"
 #include "app/standins/WelcomeStandIns.h"
+#include "sound/AmbientTrack.h"
+#include "sound/InteractionSound.h"
+#include "sound/SoundService.h"
+#include "sound/WelcomeDraft.h"
+#include "ui/ReadingPreferences.h"
 
 namespace plenk {
-
-// Sound
-using InteractionSound = InteractionSoundStandIn;
-using AmbientTrack = AmbientTrackStandIn;
-using SoundService = SoundServiceStandIn;
 
 // Focus
 using FocusClockSample = FocusClockSampleStandIn;
@@ -25,9 +24,6 @@ using FocusNotificationIntent = FocusNotificationIntentStandIn;
 using FocusPreferences = FocusPreferencesStandIn;
 using FocusNotifications = FocusNotificationsStandIn;
 using FocusSession = FocusSessionStandIn;
-
-// Look and feel
-using ReadingPreferences = ReadingPreferencesStandIn;
 
 // Living space
 using LivingSpacePreferences = LivingSpacePreferencesStandIn;
@@ -53,7 +49,6 @@ using LocalDrafts = LocalDraftsStandIn;
 
 // Settings and welcome
 using WelcomeState = WelcomeStateStandIn;
-using WelcomeDraft = WelcomeDraftStandIn;
 using FeedbackDraft = FeedbackDraftStandIn;
 
 } // namespace plenk

@@ -1,6 +1,7 @@
 #include "app/PlenkApp.h"
 
 #include "app/PlenkStore.h"
+#include "sound/SilentSoundBackend.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
@@ -46,7 +47,9 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
         FocusRecoveryFileStorage::defaultDirectory(paths) + u"/session.json");
     auto welcome = std::make_unique<WelcomeState>(
         settings.boolValue(QStringLiteral("plenk.welcome.completed.v1")).value_or(false), settings);
-    auto sound = std::make_unique<SoundService>(settings, welcomePreviewDuration);
+    // Plays nothing until the audio engine is wired in.
+    auto sound
+        = std::make_unique<SoundService>(settings, std::make_unique<SilentSoundBackend>(), welcomePreviewDuration);
     auto focusPreferences = std::make_unique<FocusPreferences>(settings);
     // Always built; the store holds it as optional only so that its users tolerate its absence.
     auto focusNotifications = std::make_unique<FocusNotifications>(

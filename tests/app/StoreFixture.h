@@ -3,6 +3,7 @@
 #include "app/DeferredServices.h"
 #include "app/PlenkStore.h"
 #include "platform/UserDefaults.h"
+#include "sound/RecordingSoundBackend.h"
 
 #include <QCborValue>
 #include <QHash>
@@ -20,8 +21,11 @@ struct StoreFixture {
             settingsStore->setValue(it.key(), it.value());
         defaults = settingsStore.get();
 
-        auto soundService = std::make_unique<SoundService>(*settingsStore, 6.0);
-        soundService->setCallLog(&log);
+        // The real sound service over a backend that writes its requests into the same log.
+        auto recording = std::make_unique<RecordingSoundBackend>(&log.mutableEntries());
+        backend = recording.get();
+        auto soundService = std::make_unique<SoundService>(
+            *settingsStore, std::move(recording), 6.0, std::make_unique<ManualPreviewClock>(&previewWaits));
         sound = soundService.get();
         auto preferences = std::make_unique<FocusPreferences>(*settingsStore);
         std::unique_ptr<FocusNotifications> focusNotifications;
@@ -62,19 +66,35 @@ struct StoreFixture {
     StoreFixture(const StoreFixture &) = delete;
     StoreFixture &operator=(const StoreFixture &) = delete;
 
+    // The cues the backend was asked to play, in order.
     [[nodiscard]] QStringList cues() const
     {
         QStringList played;
         for (const QString &entry : log.entries()) {
-            if (entry.startsWith(u"sound.cue:"))
-                played.append(entry.mid(10));
+            if (entry.startsWith(u"play(") && entry.endsWith(u')'))
+                played.append(entry.mid(5, entry.size() - 6));
+            else if (entry == u"playFocusCompletion")
+                played.append(entry);
         }
         return played;
+    }
+
+    // Position of the first entry starting with `prefix`, or -1.
+    [[nodiscard]] qsizetype indexOf(const QString &prefix) const
+    {
+        const QStringList &entries = log.entries();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).startsWith(prefix))
+                return i;
+        }
+        return -1;
     }
 
     plenk::StandInCallLog log;
     plenk::platform::UserDefaults *defaults = nullptr;
     plenk::SoundService *sound = nullptr;
+    RecordingSoundBackend *backend = nullptr;
+    std::vector<std::shared_ptr<ManualPreviewClock::Wait>> previewWaits;
     plenk::FocusSession *focus = nullptr;
     plenk::FocusNotifications *notifications = nullptr;
     plenk::WelcomeState *welcome = nullptr;

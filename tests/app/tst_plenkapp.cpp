@@ -3,6 +3,8 @@
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
+#include "sound/RecordingSoundBackend.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -74,8 +76,8 @@ void tst_PlenkApp::focusSounds_data()
 {
     QTest::addColumn<InteractionSound>("cue");
     QTest::addColumn<QString>("played");
-    QTest::newRow("completion") << InteractionSound::success << u"sound.focusCompletion"_s;
-    QTest::newRow("button") << InteractionSound::buttonPress << u"sound.cue:buttonPress"_s;
+    QTest::newRow("completion") << InteractionSound::success << u"playFocusCompletion"_s;
+    QTest::newRow("button") << InteractionSound::buttonPress << u"play(buttonPress)"_s;
 }
 
 void tst_PlenkApp::focusSounds()
@@ -83,11 +85,11 @@ void tst_PlenkApp::focusSounds()
     QFETCH(InteractionSound, cue);
     QFETCH(QString, played);
     auto defaults = plenk::platform::UserDefaults::inMemory();
-    plenk::StandInCallLog log;
-    plenk::SoundService sound(*defaults, 6.0);
-    sound.setCallLog(&log);
+    QStringList log;
+    plenk::SoundService sound(*defaults, std::make_unique<RecordingSoundBackend>(&log));
+    log.clear();
     plenk::playFocusSound(sound, cue);
-    QCOMPARE(log.entries(), QStringList {played});
+    QCOMPARE(log, QStringList {played});
 }
 
 void tst_PlenkApp::keepAwakeSounds_data()
@@ -104,7 +106,8 @@ void tst_PlenkApp::keepAwakeSounds()
     QFETCH(KeepAwakeSound, keepAwakeSound);
     QFETCH(InteractionSound, cue);
     auto defaults = plenk::platform::UserDefaults::inMemory();
-    plenk::SoundService sound(*defaults, 6.0);
+    QStringList log;
+    plenk::SoundService sound(*defaults, std::make_unique<RecordingSoundBackend>(&log));
     plenk::playKeepAwakeSound(sound, keepAwakeSound);
     QCOMPARE(sound.lastPlayedSound(), std::optional(cue));
 }

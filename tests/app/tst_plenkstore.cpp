@@ -47,19 +47,23 @@ private Q_SLOTS:
 void tst_PlenkStore::startUpAppliesTheAmbienceThenTheWelcomeGate_data()
 {
     QTest::addColumn<bool>("welcomeCompleted");
-    QTest::addColumn<QStringList>("soundCalls");
-    QTest::newRow("welcome done") << true << QStringList {u"sound.selectSpace:morningCafe"_s};
-    QTest::newRow("first launch") << false << QStringList {u"sound.selectSpace:morningCafe"_s, u"sound.suspend"_s};
+    QTest::newRow("welcome done") << true;
+    QTest::newRow("first launch") << false;
 }
 
 void tst_PlenkStore::startUpAppliesTheAmbienceThenTheWelcomeGate()
 {
     QFETCH(bool, welcomeCompleted);
-    QFETCH(QStringList, soundCalls);
     StoreFixture fixture({}, welcomeCompleted);
 
-    // The Space's ambience is applied without a cue, and a due welcome then suspends it.
-    QCOMPARE(fixture.log.entries(), soundCalls);
+    // The Space's ambience is applied over 1.6 s without a cue, and a due welcome then stops it.
+    const qsizetype space = fixture.indexOf(u"setSpace(morningCafe)"_s);
+    const qsizetype ambience = fixture.indexOf(u"setAmbient(cafeMurmur=0.7; 1.6)"_s);
+    const qsizetype stop = fixture.indexOf(u"stopAll"_s);
+    QVERIFY(space >= 0 && ambience > space);
+    QCOMPARE(stop > ambience, !welcomeCompleted);
+    QCOMPARE(stop >= 0, !welcomeCompleted);
+    QCOMPARE(fixture.cues(), QStringList());
     QCOMPARE(fixture.sound->isSuspended(), !welcomeCompleted);
     QCOMPARE(fixture.store->isShowingWelcome(), !welcomeCompleted);
     QVERIFY(fixture.store->welcomeIsEnabled());
@@ -102,7 +106,8 @@ void tst_PlenkStore::restoresAndWritesBackTheSpace()
 
     QCOMPARE(fixture.store->selectedSpace(), expected);
     QCOMPARE(fixture.defaults->stringValue(spaceKey), std::optional(rawValue(expected)));
-    QCOMPARE(fixture.log.entries(), QStringList {u"sound.selectSpace:"_s + rawValue(expected)});
+    QVERIFY(fixture.indexOf(u"setSpace("_s + rawValue(expected) + u')') >= 0);
+    QCOMPARE(fixture.cues(), QStringList());
 }
 
 void tst_PlenkStore::selectSpace()
@@ -120,7 +125,9 @@ void tst_PlenkStore::selectSpace()
     QCOMPARE(store.selectedSpace(), SpacePreset::stillwater);
     QCOMPARE(changes.size(), 1);
     QCOMPARE(fixture.defaults->stringValue(spaceKey), std::optional(u"stillwater"_s));
-    QCOMPARE(fixture.log.entries(), (QStringList {u"sound.selectSpace:stillwater:cue"_s, u"sound.cue:buttonPress"_s}));
+    QVERIFY(fixture.indexOf(u"setSpace(stillwater)"_s) >= 0);
+    QCOMPARE(fixture.log.entries().last(), u"play(buttonPress)"_s);
+    QCOMPARE(fixture.cues(), QStringList {u"buttonPress"_s});
 }
 
 void tst_PlenkStore::completeWelcome_data()
@@ -128,7 +135,7 @@ void tst_PlenkStore::completeWelcome_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("navigationCues");
     QTest::newRow("from home") << u"home"_s << QStringList();
-    QTest::newRow("from focus") << u"focus"_s << QStringList {u"sound.cue:panelClose"_s};
+    QTest::newRow("from focus") << u"focus"_s << QStringList {u"panelClose"_s};
 }
 
 void tst_PlenkStore::completeWelcome()
@@ -145,18 +152,16 @@ void tst_PlenkStore::completeWelcome()
     store.completeWelcome({SpacePreset::midnightDesk, 0.5, false, true});
 
     // The choices go through the sound service with cues held back (no buttonPress for the
-    // Space), then the welcome is marked done, Home is shown, the sheet hides and success plays.
-    const QStringList expected = QStringList{
-                                     u"sound.commitWelcome:firstRun"_s,
-                                     u"sound.setMuted:false"_s,
-                                     u"sound.setVolume:0.5"_s,
-                                     u"sound.setAmbientEnabled:true"_s,
-                                     u"sound.selectSpace:midnightDesk:cue"_s,
-                                     u"welcome.markCompleted"_s,
-                                 } +
-                                 navigationCues + QStringList{u"sound.cue:success"_s};
-    QCOMPARE(fixture.log.entries(), expected);
-    QCOMPARE(logSizeWhenHidden, expected.size() - 1);
+    // Space) and lift the suspension, then the welcome is marked done, Home is shown, the sheet
+    // hides and success plays.
+    const qsizetype space = fixture.indexOf(u"setSpace(midnightDesk)"_s);
+    const qsizetype ambience = fixture.indexOf(u"setAmbient(deskHum"_s);
+    const qsizetype marked = fixture.indexOf(u"welcome.markCompleted"_s);
+    QVERIFY(space >= 0 && ambience > space && marked > ambience);
+    QCOMPARE(fixture.cues(), navigationCues + QStringList {u"success"_s});
+    QCOMPARE(fixture.log.entries().last(), u"play(success)"_s);
+    QCOMPARE(logSizeWhenHidden, fixture.log.entries().size() - 1);
+    QCOMPARE(fixture.sound->volume(), 0.5);
     QCOMPARE(store.selection(), PlenkModule::home);
     QVERIFY(!store.isShowingWelcome());
     QCOMPARE(store.selectedSpace(), SpacePreset::midnightDesk);
@@ -192,19 +197,20 @@ void tst_PlenkStore::cancelAndRevisitWelcome()
 
     store.revisitWelcome();
     QVERIFY(store.isShowingWelcome());
-    QCOMPARE(logWhenShown, QStringList {u"sound.cue:panelOpen"_s}); // the cue comes first
+    QCOMPARE(logWhenShown, QStringList {u"play(panelOpen)"_s}); // the cue comes first
     QVERIFY(!fixture.sound->isSuspended());
 
     store.revisitWelcome(); // already shown: no second cue
     QCOMPARE(fixture.cues(), QStringList {u"panelOpen"_s});
 
-    fixture.sound->setWelcomePreviewTrack(plenk::AmbientTrack::rain);
+    fixture.sound->startWelcomePreview({SpacePreset::rainyWindow});
+    QCOMPARE(fixture.sound->welcomePreviewTrack(), std::optional(plenk::AmbientTrack::rain));
     fixture.log.clear();
     store.cancelWelcome();
     QVERIFY(!store.isShowingWelcome());
-    QCOMPARE(fixture.log.entries(),
-        (QStringList {
-            u"sound.cancelWelcomePreview"_s, u"sound.applyAmbient:fadeOut:1.6"_s, u"sound.cue:panelClose"_s}));
+    // The preview ends and the Space's own ambience comes back before the closing cue.
+    QVERIFY(!fixture.sound->welcomePreviewTrack());
+    QCOMPARE(fixture.log.entries(), (QStringList {u"setAmbient(cafeMurmur=0.7; 1.6)"_s, u"play(panelClose)"_s}));
 }
 
 void tst_PlenkStore::currentWelcomeDraftVolume_data()
@@ -345,16 +351,16 @@ void tst_PlenkStore::resigningActiveEndsTheWelcomePreviewFirst()
     plenk::PlenkStore &store = *fixture.store;
     store.setDashboardVisible(true);
     store.setAppActive(true);
-    fixture.sound->setWelcomePreviewTrack(plenk::AmbientTrack::waves);
+    fixture.sound->startWelcomePreview({SpacePreset::stillwater});
+    QCOMPARE(fixture.sound->welcomePreviewTrack(), std::optional(plenk::AmbientTrack::waves));
     fixture.log.clear();
 
     store.setAppActive(false);
 
+    // The Space's ambience replaces the preview before the store lets the health refresh go.
     const QStringList entries = fixture.log.entries();
-    QVERIFY(entries.size() > 2);
-    QCOMPARE(entries.mid(0, 3),
-        (QStringList {
-            u"sound.cancelWelcomePreview"_s, u"sound.applyAmbient:fadeOut:1.6"_s, u"health.stopRefreshing"_s}));
+    QVERIFY(entries.size() >= 2);
+    QCOMPARE(entries.mid(0, 2), (QStringList {u"setAmbient(cafeMurmur=0.7; 1.6)"_s, u"health.stopRefreshing"_s}));
     QVERIFY(!fixture.sound->welcomePreviewTrack());
     QVERIFY(!store.appIsActive());
 }
@@ -379,14 +385,13 @@ void tst_PlenkStore::focusNotificationsSetting()
     QVERIFY(!notifications.authorizationError());
     QCOMPARE(notifications.authorizationRevision(), 1u);
     QCOMPARE(fixture.log.entries(),
-        (QStringList {
-            u"notifications.scheduleSync"_s, u"notifications.startAuthorizationTask"_s, u"sound.cue:toggle"_s}));
+        (QStringList {u"notifications.scheduleSync"_s, u"notifications.startAuthorizationTask"_s, u"play(toggle)"_s}));
 
     fixture.log.clear();
     store.setFocusNotificationsEnabled(false);
     QVERIFY(!notifications.isEnabled());
     QCOMPARE(notifications.authorizationRevision(), 2u);
-    QCOMPARE(fixture.log.entries(), (QStringList {u"notifications.scheduleSync"_s, u"sound.cue:toggle"_s}));
+    QCOMPARE(fixture.log.entries(), (QStringList {u"notifications.scheduleSync"_s, u"play(toggle)"_s}));
 }
 
 void tst_PlenkStore::focusNotificationsSettingWithoutNotifications()
@@ -395,7 +400,7 @@ void tst_PlenkStore::focusNotificationsSettingWithoutNotifications()
     fixture.log.clear();
     fixture.store->setFocusNotificationsEnabled(true);
     QVERIFY(fixture.store->focusPreferences().notificationsEnabled());
-    QCOMPARE(fixture.log.entries(), QStringList {u"sound.cue:toggle"_s});
+    QCOMPARE(fixture.log.entries(), QStringList {u"play(toggle)"_s});
 }
 
 void tst_PlenkStore::focusCompletionSoundSetting()

@@ -67,7 +67,7 @@ void FocusNotificationsStandIn::startAuthorizationTask()
 FocusSessionStandIn::FocusSessionStandIn(double duration, std::function<FocusClockSampleStandIn()> sampleClock,
     std::unique_ptr<FocusRecoveryFileStorageStandIn> storage,
     std::function<void(const FocusNotificationIntentStandIn &)> onNotificationIntent,
-    std::function<void(InteractionSoundStandIn)> onSound)
+    std::function<void(InteractionSound)> onSound)
     : m_duration(duration)
     , m_sampleClock(std::move(sampleClock))
     , m_storage(std::move(storage))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/standins/SoundStandIns.h"
+#include "sound/InteractionSound.h"
 #include "app/standins/StandInCallLog.h"
 
 #include <QString>
@@ -111,7 +111,7 @@ public:
     FocusSessionStandIn(double duration, std::function<FocusClockSampleStandIn()> sampleClock,
         std::unique_ptr<FocusRecoveryFileStorageStandIn> storage,
         std::function<void(const FocusNotificationIntentStandIn &)> onNotificationIntent,
-        std::function<void(InteractionSoundStandIn)> onSound);
+        std::function<void(InteractionSound)> onSound);
     ~FocusSessionStandIn() = default;
 
     void restoreSavedSession();
@@ -144,7 +144,7 @@ private:
     std::function<FocusClockSampleStandIn()> m_sampleClock;
     std::unique_ptr<FocusRecoveryFileStorageStandIn> m_storage;
     std::function<void(const FocusNotificationIntentStandIn &)> m_onNotificationIntent;
-    std::function<void(InteractionSoundStandIn)> m_onSound;
+    std::function<void(InteractionSound)> m_onSound;
     bool m_displayVisible = true;
     bool m_hasTicker = false;
     bool m_completionSoundEnabled = true;

@@ -11,13 +11,6 @@ namespace plenk {
 // Services that the store builds from the user defaults and holds for the screens, but never
 // calls itself. Each stands in until its subsystem lands.
 
-class ReadingPreferencesStandIn final {
-    Q_DISABLE_COPY_MOVE(ReadingPreferencesStandIn)
-public:
-    explicit ReadingPreferencesStandIn(platform::UserDefaults &) { }
-    ~ReadingPreferencesStandIn() = default;
-};
-
 class DashboardLayoutStandIn final {
     Q_DISABLE_COPY_MOVE(DashboardLayoutStandIn)
 public:

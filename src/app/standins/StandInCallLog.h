@@ -12,6 +12,8 @@ class StandInCallLog {
 public:
     void record(const QString &entry) { m_entries.append(entry); }
     [[nodiscard]] const QStringList &entries() const { return m_entries; }
+    // For recorders that append to a plain list, such as a test sound backend.
+    [[nodiscard]] QStringList &mutableEntries() { return m_entries; }
     void clear() { m_entries.clear(); }
 
 private:

@@ -13,15 +13,6 @@ namespace plenk {
 
 // Stand-ins for the welcome's state until the settings subsystem lands.
 
-struct WelcomeDraftStandIn {
-    SpacePreset space = SpacePreset::morningCafe;
-    double volume = 0.35;
-    bool isMuted = false;
-    bool isAmbientEnabled = true;
-
-    friend bool operator==(const WelcomeDraftStandIn &, const WelcomeDraftStandIn &) = default;
-};
-
 class WelcomeStateStandIn final : public RecordingStandIn {
     Q_DISABLE_COPY_MOVE(WelcomeStateStandIn)
 public:
