@@ -27,6 +27,9 @@ namespace plenk {
 class FocusNotifications final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FocusNotifications)
+    Q_PROPERTY(plenk::FocusNotificationAuthorization authorization READ authorization NOTIFY authorizationChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool isRequestingAuthorization READ isRequestingAuthorization NOTIFY isRequestingAuthorizationChanged)
 public:
     // With no provider, the desktop's own (NativeFocusNotificationProvider on a centre of its
     // own); with no clock, the boot-time clock. `now` must read the same time line as the

@@ -84,8 +84,6 @@ public:
 Q_SIGNALS:
     // The user clicked the notification (its "default" action), as told by the current server.
     void activated(const QString &identifier);
-    // A due request was handed to the server (before its reply).
-    void presented(const QString &identifier);
 
 private Q_SLOTS:
     void onNotificationClosed(const QDBusMessage &message);

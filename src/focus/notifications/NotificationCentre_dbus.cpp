@@ -247,7 +247,6 @@ void NotificationCentre::fire(const QString &identifier)
         entry->serverId = reply.value();
         entry->awaitingReply = false;
     });
-    Q_EMIT presented(identifier);
 }
 
 void NotificationCentre::sendClose(uint serverId)

@@ -1,3 +1,4 @@
+#include "focus/notifications/FocusNotifications.h"
 #include "focus/notifications/NativeFocusNotificationProvider.h"
 #include "focus/notifications/NotificationCentre.h"
 
@@ -170,6 +171,7 @@ private Q_SLOTS:
     void unusableIntervalsAreRefused();
     void authorisationFollowsTheServer();
     void withoutABusNothingIsScheduled();
+    void readingsOutliveTheirReconciler();
 };
 
 void tst_NotificationCentre::dueRequestIsSentOnceWithItsTextsAndHints()
@@ -339,6 +341,31 @@ void tst_NotificationCentre::withoutABusNothingIsScheduled()
     QVERIFY(centre.pendingIdentifiers().isEmpty());
     provider.removePending({newIdentity().identifier()});
     provider.removeDelivered({newIdentity().identifier()});
+}
+
+void tst_NotificationCentre::readingsOutliveTheirReconciler()
+{
+    auto centre = std::make_unique<NotificationCentre>(QDBusConnection::sessionBus(), testOptions());
+    auto notifications
+        = std::make_unique<plenk::FocusNotifications>(std::make_unique<NativeFocusNotificationProvider>(*centre), true);
+    auto launch = std::make_shared<std::optional<plenk::FocusNotificationLaunchEvidence>>();
+    collect(notifications->reconcileLaunch(std::nullopt), launch);
+    QCoreApplication::processEvents(); // the worker starts and waits for the bus
+    auto refreshed = std::make_shared<std::optional<bool>>();
+    collect(
+        [](QCoro::Task<> refresh) -> QCoro::Task<bool> {
+            co_await refresh;
+            co_return true;
+        }(notifications->refreshAuthorization()),
+        refreshed);
+
+    // Both readings come back after everything they belonged to is gone.
+    notifications.reset();
+    centre.reset();
+    NotificationCentre later(QDBusConnection::sessionBus(), testOptions());
+    QVERIFY(run(later.serverState())); // answered after the earlier ones, in order
+    QCOMPARE(*refreshed, std::optional<bool>(true));
+    QVERIFY(!launch->has_value()); // its waiter went with the object
 }
 
 QTEST_GUILESS_MAIN(tst_NotificationCentre)
