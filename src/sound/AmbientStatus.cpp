@@ -88,7 +88,7 @@ int wholePercent(double level)
     return std::clamp(int(std::trunc(level * 100.0 + 1e-9)), 0, 100);
 }
 
-QString percentText(double level)
+QString wholePercentText(double level)
 {
     return QString::number(wholePercent(level)) + u'%';
 }

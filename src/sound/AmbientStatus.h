@@ -39,7 +39,7 @@ struct AmbientStatusInputs {
 // A level as a whole percent, truncated toward zero. The small nudge keeps a level such as 0.29,
 // whose binary value sits just below it, from reading one point low.
 [[nodiscard]] int wholePercent(double level);
-// wholePercent followed by "%".
-[[nodiscard]] QString percentText(double level);
+// wholePercent followed by "%" (the kit has its own percentText, which reads "Off" at zero).
+[[nodiscard]] QString wholePercentText(double level);
 
 } // namespace plenk

@@ -687,7 +687,7 @@ void tst_SoundService::percentReadout()
 {
     QFETCH(double, level);
     QFETCH(QString, text);
-    QCOMPARE(plenk::percentText(level), text);
+    QCOMPARE(plenk::wholePercentText(level), text);
 }
 
 void tst_SoundService::bootTimeWait()
