@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -46,6 +48,9 @@ struct OpenStream {
 
 std::expected<OpenStream, AudioDecodeError> openStream(const QString &path)
 {
+    // Failures are reported through AudioDecodeError; FFmpeg's own log would only be noise.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     // Local files of the MPEG-4 family only: no network protocol and no other demuxer, whatever
     // the file's name or contents claim.
     AVDictionary *options = nullptr;

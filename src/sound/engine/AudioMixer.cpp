@@ -143,7 +143,6 @@ void AudioMixer::takeTransport(int voice, std::uint64_t transport)
     // A start takes its level at once: a cue's attack is its own, an ambient layer starts at 0.
     r.gain = r.target = s.gain.load(std::memory_order_relaxed);
     r.rampLeft = 0;
-    r.step = 0.0f;
 }
 
 void AudioMixer::mixTail(RenderSide &r, float *out, qsizetype frames) const
@@ -196,7 +195,7 @@ void AudioMixer::mixVoice(int voice, float *out, qsizetype frames)
     if (target != r.target) {
         r.target = target;
         r.rampLeft = m_rampFrames;
-        r.step = (target - r.gain) / float(m_rampFrames);
+        r.rampFrom = r.gain;
     }
 
     const AudioClip &clip = *r.clip;
@@ -226,10 +225,13 @@ void AudioMixer::mixVoice(int voice, float *out, qsizetype frames)
             i += run;
         } else {
             const qint16 *frame = clip.samples.data() + r.pos * channels;
+            const float perFrame = 1.0f / float(m_rampFrames);
             for (qsizetype k = 0; k < run; ++k, frame += channels) {
                 if (r.rampLeft > 0) {
+                    // Computed from the ramp's start each time, so the steps stay even.
                     --r.rampLeft;
-                    r.gain = r.rampLeft == 0 ? r.target : r.gain + r.step;
+                    const float done = float(m_rampFrames - r.rampLeft) * perFrame;
+                    r.gain = r.rampLeft == 0 ? r.target : r.rampFrom + (r.target - r.rampFrom) * done;
                 }
                 const float left = float(frame[0]) * sampleScale * r.gain;
                 const float right = channels > 1 ? float(frame[1]) * sampleScale * r.gain : left;

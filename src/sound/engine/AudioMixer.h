@@ -81,7 +81,7 @@ private:
         qint64 pos = 0;
         float gain = 0.0f;
         float target = 0.0f;
-        float step = 0.0f;
+        float rampFrom = 0.0f;
         int rampLeft = 0;
         // The fading tail of a sound that was stopped or restarted while audible.
         const AudioClip *tailClip = nullptr;
