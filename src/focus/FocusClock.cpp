@@ -46,6 +46,11 @@ double SystemFocusClock::readContinuous() const
     return now ? *now - m_fallbackOrigin : notANumber;
 }
 
+FocusClockSample SystemFocusClock::sample() const
+{
+    return sampleFocusClock(*this);
+}
+
 FocusClockSample sampleFocusClock(const FocusClockReading &clock)
 {
     FocusClockSample sample;

@@ -45,6 +45,8 @@ public:
 
     [[nodiscard]] double readContinuous() const override;
     [[nodiscard]] std::optional<QString> bootID() const override { return m_bootID; }
+    // One sample of this clock (sampleFocusClock).
+    [[nodiscard]] FocusClockSample sample() const;
     // Whether the fallback reader was chosen at creation.
     [[nodiscard]] bool usesFallback() const { return m_usesFallback; }
 

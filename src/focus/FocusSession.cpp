@@ -479,6 +479,11 @@ void FocusSession::cancelTasks()
     cancelTask(m_checkpointTask);
 }
 
+void FocusSession::cancelTicker()
+{
+    cancelTask(m_ticker);
+}
+
 void FocusSession::startTasks()
 {
     cancelTasks();
@@ -501,6 +506,8 @@ void FocusSession::startTasks()
 
 void FocusSession::startTicker()
 {
+    // Never two tickers: a second call replaces the first.
+    cancelTask(m_ticker);
     if (!m_displayVisible || m_phase != Phase::running)
         return;
     m_ticker = new FocusSessionTask(

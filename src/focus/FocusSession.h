@@ -143,7 +143,9 @@ public:
 
     void startTasks();
     void cancelTasks();
+    // Starts the display ticker while running and displayed, replacing any ticker there was.
     void startTicker();
+    void cancelTicker();
     [[nodiscard]] bool hasTicker() const;
     [[nodiscard]] bool hasDeadlineTask() const;
     [[nodiscard]] bool hasCheckpointTask() const;

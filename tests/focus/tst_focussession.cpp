@@ -1,5 +1,11 @@
 #include "FocusSessionFakes.h"
 
+#include "focus/FocusRecoveryFileStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,6 +91,7 @@ private Q_SLOTS:
     void restore();
     void restoreCompletedWhileAway();
     void restoreUnreadableBlocksAndStartFreshPreserves();
+    void startFreshKeepsTheUnreadableFile();
     void resumeCountsDownOffer();
     void quitWhileRunningSavesPaused();
     void quitRefusedWhileQuitting();
@@ -578,6 +585,39 @@ void tst_FocusSession::restoreUnreadableBlocksAndStartFreshPreserves()
     Rig newer(true, QByteArray("{\"version\":2}"));
     newer->restoreSavedSession();
     QCOMPARE(newer->recoveryError(), std::optional(message(FocusRecoveryError::unsupportedVersion)));
+}
+
+void tst_FocusSession::startFreshKeepsTheUnreadableFile()
+{
+    QTemporaryDir root;
+    const QString folder = root.path() + u"/Focus"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray unreadable = snapshotBytes(FocusRecoveryPhase::paused, 600.0, 10.0);
+    unreadable[unreadable.size() / 2] = '\xff';
+    {
+        QFile file(folder + u"/session.json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(unreadable);
+    }
+    Clock clock;
+    Recorder recorder;
+    FocusSession session(1500.0, clock.function(),
+        std::make_unique<FocusRecoveryFileStorage>(folder + u"/session.json"_s), recorder.intentSink(),
+        recorder.cueSink());
+    session.restoreSavedSession();
+    QVERIFY(session.blockedRecovery());
+    QVERIFY(session.startFresh());
+
+    const QDir preserved(folder + u"/Preserved Sessions"_s);
+    const QStringList copies = preserved.entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QFile copy(preserved.filePath(copies.first()));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), unreadable);
+    const auto saved
+        = FocusRecoverySnapshot::decode(FocusRecoveryFileStorage(folder + u"/session.json"_s).read()->value());
+    QCOMPARE(saved->phase, FocusRecoveryPhase::idle);
+    QCOMPARE(saved->sessionID, session.sessionID());
 }
 
 void tst_FocusSession::resumeCountsDownOffer()

@@ -27,7 +27,7 @@ void tst_FocusSnapshotCrash::killedWriterLeavesAOrB()
     const QString file = folder + u"/session.json"_s;
     const FocusRecoverySnapshot a = focus_crash::snapshotA();
     const FocusRecoverySnapshot b = focus_crash::snapshotB();
-    int sawA = 0, sawB = 0;
+    int sawA = 0, sawB = 0, killsLeavingATemporaryFile = 0;
 
     for (int round = 0; round < 200; ++round) {
         QProcess child;
@@ -51,11 +51,12 @@ void tst_FocusSnapshotCrash::killedWriterLeavesAOrB()
         const QStringList strays
             = QDir(folder).entryList({u".focus-*.tmp"_s}, QDir::Files | QDir::Hidden | QDir::System);
         QVERIFY2(strays.size() <= 1, qPrintable(strays.join(u", ")));
+        killsLeavingATemporaryFile += int(strays.size());
         // The store never removes a crash's temporary file; the harness does, to count each kill alone.
         for (const QString &stray : strays)
             QVERIFY(QFile::remove(folder + u'/' + stray));
     }
-    qInfo("A %d times, B %d times", sawA, sawB);
+    qInfo("A %d times, B %d times; %d kills left a temporary file", sawA, sawB, killsLeavingATemporaryFile);
 }
 
 QTEST_GUILESS_MAIN(tst_FocusSnapshotCrash)
