@@ -42,6 +42,8 @@ public:
     bool failAdd = false;
     // Pending identifiers that removal cannot clear.
     QSet<QString> stuck;
+    // Identifiers held but not listed yet, as a request still on its way into the centre.
+    QSet<QString> unlisted;
 
     QList<Call> calls;
     QSet<Op> held;
@@ -112,7 +114,10 @@ public:
     QCoro::Task<QStringList> pendingIdentifiers() override
     {
         co_await gate(Call {Op::pendingIdentifiers, {}, std::nullopt});
-        co_return QStringList(pending); // a copy: QCoro moves from a non-const lvalue given to co_return
+        QStringList listed = pending; // a copy: QCoro moves from a non-const lvalue given to co_return
+        for (const QString &identifier : unlisted)
+            listed.removeAll(identifier);
+        co_return listed;
     }
     QCoro::Task<QStringList> deliveredIdentifiers() override
     {

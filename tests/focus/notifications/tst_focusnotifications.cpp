@@ -141,12 +141,14 @@ private Q_SLOTS:
     void launchPassRemovesEveryOwnPendingRequest();
     void launchCallsShareOnePassAndKeepTheirEvidence();
     void failedLaunchBlocksPassesUntilARetrySucceeds();
-    void forcedCancelRunsBeforeTheLaunchPass();
+    void forcedCancelRunsWithoutASuccessfulLaunchPass_data();
+    void forcedCancelRunsWithoutASuccessfulLaunchPass();
     void keepsAnAlertOnlyWhenEnabledAndAuthorised_data();
     void keepsAnAlertOnlyWhenEnabledAndAuthorised();
     void runningAThenBReplacesTheAlert();
     void repeatedAndDeliveredRunsAreNotScheduledAgain();
     void liveCompletedKeepsThePendingAlert();
+    void cancelRemovesWhatWasSubmittedButNotListedYet();
     void pastDeadlinesScheduleNothing_data();
     void pastDeadlinesScheduleNothing();
     void addOvertakenByACancelIsRemovedAndNotReported_data();
@@ -278,12 +280,22 @@ void tst_FocusNotifications::failedLaunchBlocksPassesUntilARetrySucceeds()
     QCOMPARE(rig.n().errorMessage(), std::optional<QString>());
 }
 
-void tst_FocusNotifications::forcedCancelRunsBeforeTheLaunchPass()
+void tst_FocusNotifications::forcedCancelRunsWithoutASuccessfulLaunchPass_data()
 {
+    QTest::addColumn<bool>("launchFailed");
+    QTest::newRow("before the launch pass") << false;
+    QTest::newRow("after a failed launch pass") << true;
+}
+
+void tst_FocusNotifications::forcedCancelRunsWithoutASuccessfulLaunchPass()
+{
+    QFETCH(bool, launchFailed);
     Rig rig;
     const QString earlier = newIdentity().identifier();
     rig.fake->pending = {earlier};
     rig.fake->stuck = {earlier};
+    if (launchFailed)
+        QVERIFY(!rig.launch().pendingCancellationConfirmed);
 
     // A quit before any launch pass still clears the centre, and says whether it could.
     auto quit = rig.cancelForQuit();
@@ -398,6 +410,20 @@ void tst_FocusNotifications::liveCompletedKeepsThePendingAlert()
     QVERIFY(rig.idle());
     QVERIFY(rig.fake->pending.isEmpty());
     QVERIFY(rig.fake->delivered.isEmpty());
+}
+
+void tst_FocusNotifications::cancelRemovesWhatWasSubmittedButNotListedYet()
+{
+    Rig rig;
+    const auto identity = newIdentity();
+    rig.fake->unlisted = {identity.identifier()};
+    rig.launch();
+    rig.forward(FocusNotificationIntent::running(identity, 1300.0));
+    QVERIFY(rig.idle());
+    rig.forward(FocusNotificationIntent::cancel());
+    QVERIFY(rig.idle());
+    QVERIFY(rig.fake->pending.isEmpty());
+    QVERIFY(rig.n().submitted().isEmpty());
 }
 
 void tst_FocusNotifications::pastDeadlinesScheduleNothing_data()
