@@ -59,7 +59,18 @@ void drawPixelBackdrop(QPainter &painter, bool faint, double w, double h)
     for (auto &list : cells)
         list.reserve(static_cast<size_t>(n) * static_cast<size_t>(m) / 4);
 
+    // Cell edges are snapped to device pixels and shared by neighbours: a cell's right edge is
+    // exactly the next cell's left edge, so no column or row seams or overlaps, whatever c is.
+    const QPaintDevice *device = painter.device();
+    const double ratio = device ? device->devicePixelRatioF() : 1.0;
+    const auto snap = [ratio](double value) { return std::round(value * ratio) / ratio; };
+    std::vector<double> columnEdges(static_cast<size_t>(n) + 1);
+    for (int k = 0; k <= n; ++k)
+        columnEdges.at(static_cast<size_t>(k)) = snap(c * k);
+
     for (int r = 0; r < m; ++r) {
+        const double top = snap(c * r);
+        const double bottom = snap(c * (r + 1));
         const double v = static_cast<double>(r) / m;
         const double t = std::min(v * 3.2, 2.0);
         const int lower = std::min(static_cast<int>(std::floor(t)), 1);
@@ -90,7 +101,9 @@ void drawPixelBackdrop(QPainter &painter, bool faint, double w, double h)
             } else if (v > e1) {
                 colour = bandA;
             }
-            cells.at(static_cast<size_t>(colour)).emplace_back(c * k, c * r, c, c);
+            cells.at(static_cast<size_t>(colour))
+                .push_back(QRectF(QPointF(columnEdges.at(static_cast<size_t>(k)), top),
+                    QPointF(columnEdges.at(static_cast<size_t>(k) + 1), bottom)));
         }
     }
 
@@ -117,12 +130,38 @@ void drawTexture(QPainter &painter, const PlenkPalette &palette, double w, doubl
     case PlenkPalette::Texture::linen: {
         if (w <= 0 || h <= 0)
             break;
-        QPainterPath path;
-        for (int j = 0; 9.0 * j < h; ++j) {
-            for (int k = 0; 9.0 * k < w; ++k)
-                path.addRect(9.0 * k, 9.0 * j, 1.2, 1.2);
+        const QColor dots = withAlpha(palette.ink, 0.045);
+        // Thousands of antialiased squares cost over 100 ms per frame; the grid is periodic, so
+        // draw one tile of 4 x 4 squares and repeat it. That is pixel-identical when the tile is
+        // a whole number of device pixels, as it is at the usual scale factors.
+        const QPaintDevice *device = painter.device();
+        const double ratio = device ? device->devicePixelRatioF() : 1.0;
+        const double tile = 36;
+        const double deviceTile = tile * ratio;
+        if (!painter.transform().isIdentity() || std::abs(deviceTile - std::round(deviceTile)) > 1e-9) {
+            QPainterPath path;
+            for (int j = 0; 9.0 * j < h; ++j) {
+                for (int k = 0; 9.0 * k < w; ++k)
+                    path.addRect(9.0 * k, 9.0 * j, 1.2, 1.2);
+            }
+            painter.fillPath(path, dots);
+            break;
         }
-        painter.fillPath(path, withAlpha(palette.ink, 0.045));
+        QImage pattern(static_cast<int>(std::round(deviceTile)), static_cast<int>(std::round(deviceTile)),
+            QImage::Format_ARGB32_Premultiplied);
+        pattern.setDevicePixelRatio(ratio);
+        pattern.fill(Qt::transparent);
+        {
+            QPainter tilePainter(&pattern);
+            tilePainter.setRenderHint(QPainter::Antialiasing, true);
+            QPainterPath path;
+            for (int j = 0; j < 4; ++j) {
+                for (int k = 0; k < 4; ++k)
+                    path.addRect(9.0 * k, 9.0 * j, 1.2, 1.2);
+            }
+            tilePainter.fillPath(path, dots);
+        }
+        painter.fillRect(QRectF(0, 0, w, h), QBrush(pattern));
         break;
     }
     case PlenkPalette::Texture::rain: {

@@ -1,6 +1,7 @@
 #include "ui/KitDrawing.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 #include <set>
@@ -16,10 +17,14 @@ private Q_SLOTS:
     void textureFirstMarks_data();
     void textureFirstMarks();
     void nightDrawsNothingWhenShort();
+    void linenTileMatchesSquareBySquare_data();
+    void linenTileMatchesSquareBySquare();
     void backdropGrid_data();
     void backdropGrid();
     void backdropDrawsNothingWhenEmpty();
+    void backdropCellsAreSolidAndSeamless_data();
     void backdropCellsAreSolidAndSeamless();
+    void backdropDiscAndWater();
     void backdropFaintOpacity();
     void companionCells();
     void scanlinesEveryFourPixels();
@@ -121,6 +126,48 @@ void tst_KitDrawing::nightDrawsNothingWhenShort()
     QCOMPARE(image, empty);
 }
 
+void tst_KitDrawing::linenTileMatchesSquareBySquare_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("1.5x") << 1.5;
+    QTest::newRow("2x") << 2.0;
+}
+
+void tst_KitDrawing::linenTileMatchesSquareBySquare()
+{
+    // The linen texture is drawn as a repeated tile for speed; it must be the same picture as
+    // one path of 1.2-pixel squares on the 9-pixel grid.
+    QFETCH(qreal, ratio);
+    const PlenkPalette &palette = PlenkPalette::morningCafe();
+    const QSize size(301, 187);
+    const auto make = [&] {
+        QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    QImage tiled = make();
+    {
+        QPainter p(&tiled);
+        plenk::drawTexture(p, palette, size.width(), size.height());
+    }
+    QImage reference = make();
+    {
+        QPainter p(&reference);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        for (int j = 0; 9 * j < size.height(); ++j) {
+            for (int k = 0; 9 * k < size.width(); ++k)
+                path.addRect(9.0 * k, 9.0 * j, 1.2, 1.2);
+        }
+        QColor ink = palette.ink;
+        ink.setAlphaF(0.045f);
+        p.fillPath(path, ink);
+    }
+    QCOMPARE(tiled, reference);
+}
+
 void tst_KitDrawing::backdropGrid_data()
 {
     QTest::addColumn<QSizeF>("size");
@@ -155,21 +202,43 @@ void tst_KitDrawing::backdropDrawsNothingWhenEmpty()
     }
 }
 
+void tst_KitDrawing::backdropCellsAreSolidAndSeamless_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("ratio");
+    // Cell sizes that fall between pixels (7.375, 8.5, 3.33..., 4.12...) and a scaled screen.
+    QTest::newRow("1180x850") << QSize(1180, 850) << 1.0;
+    QTest::newRow("488x150") << QSize(488, 150) << 1.0;
+    QTest::newRow("659x333") << QSize(659, 333) << 1.0;
+    QTest::newRow("1180x850 at 1.5") << QSize(1180, 850) << 1.5;
+}
+
 void tst_KitDrawing::backdropCellsAreSolidAndSeamless()
 {
-    // 1180 x 850: cells of 8.5 pixels, so edges fall between pixels. With antialiasing off every
-    // pixel must be exactly one of the eight colours: no blended seams between cells.
-    const QImage image = render({1180, 850}, [](QPainter &p) {
+    // With antialiasing off every pixel must be exactly one of the eight colours: no blended
+    // or empty seams between cells, whatever the cell size.
+    QFETCH(QSize, size);
+    QFETCH(qreal, ratio);
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, true); // the drawing must turn it off itself
-        plenk::drawPixelBackdrop(p, false, 1180, 850);
-    });
+        plenk::drawPixelBackdrop(p, false, size.width(), size.height());
+    }
     const std::set<QRgb> allowed = backdropColours();
-    for (int y = 0; y < image.height(); y += 3) {
+    for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (!allowed.contains(image.pixel(x, y)))
                 QFAIL(qPrintable(u"seam or stray colour at %1,%2"_s.arg(x).arg(y)));
         }
     }
+}
+
+void tst_KitDrawing::backdropDiscAndWater()
+{
+    const QImage image = render({1180, 850}, [](QPainter &p) { plenk::drawPixelBackdrop(p, false, 1180, 850); });
     // The disc: centred at 72 % of the width and 34 % of the height.
     QCOMPARE(image.pixel(qRound(1180 * 0.72), qRound(850 * 0.34)), backdropDisc.rgba());
     // Deep water fills the bottom, away from glints and ripple rows.

@@ -10,6 +10,8 @@
 #include "ui/views/ScreenSurface.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void headingEyebrowIsUpperCase();
     void disabledButtonIsDashedAndMuted();
     void pressedButtonOffsetFollowsReduceMotion();
+    void hoverFillsSecondaryButtonsOnlyWhenEnabled();
     void panelOutlineFollowsContrast();
     void screenSurfaceScanlines();
     void companionWidgetCells();
@@ -147,6 +150,27 @@ void tst_KitViews::pressedButtonOffsetFollowsReduceMotion()
     QCOMPARE(button->currentLook().shadow.alpha(), 0);
     window.environment.setReduceMotion(false);
     QCOMPARE(button->currentLook().pressOffset, 1.0);
+}
+
+void tst_KitViews::hoverFillsSecondaryButtonsOnlyWhenEnabled()
+{
+    Window window;
+    window.environment.setReduceMotion(true); // no hover animation: the fill changes at once
+    auto *button = new plenk::RetroButton(u"Pause"_s, false, &window.root);
+    button->resize(100, 42);
+    const PlenkPalette &p = PlenkPalette::morningCafe();
+    const QPoint inside(8, 20);
+    QCOMPARE(QColor(grab(*button).pixel(inside)), p.panel);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(button, &enter);
+    QVERIFY(button->isHovered());
+    QCOMPARE(QColor(grab(*button).pixel(inside)), p.paper);
+    button->setEnabled(false);
+    QCOMPARE(QColor(grab(*button).pixel(inside)), p.casing);
+    button->setEnabled(true);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    QCOMPARE(QColor(grab(*button).pixel(inside)), p.panel);
 }
 
 void tst_KitViews::panelOutlineFollowsContrast()

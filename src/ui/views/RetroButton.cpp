@@ -95,7 +95,7 @@ QSize RetroButton::sizeHint() const
     const int lineHeight = metrics.height();
     if (!m_symbol.isEmpty())
         contentWidth += lineHeight + (text().isEmpty() ? 0 : symbolGap);
-    return {contentWidth + 2 * horizontalPadding,
+    return {contentWidth + 2 * horizontalPadding + 1,
         lineHeight + 2 * verticalPadding + static_cast<int>(retroButtonShadowOffset)};
 }
 
@@ -186,8 +186,10 @@ void RetroButton::paintEvent(QPaintEvent *)
     painter.setPen(look.label);
     painter.setFont(font());
     const QRectF textRect(x, content.top(), content.right() - x, content.height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-        metrics.elidedText(text(), Qt::ElideRight, static_cast<int>(textRect.width())));
+    // Elide only when the button really is narrower than its text (advances are rounded).
+    const bool fits = textWidth <= textRect.width() + 1;
+    painter.drawText(textRect.adjusted(0, 0, 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        fits ? text() : metrics.elidedText(text(), Qt::ElideRight, static_cast<int>(textRect.width())));
 }
 
 } // namespace plenk
