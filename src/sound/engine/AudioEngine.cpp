@@ -95,6 +95,8 @@ public:
         m_format.setSampleFormat(QAudioFormat::Float);
         if (!m_device.isFormatSupported(m_format))
             m_format.setSampleFormat(QAudioFormat::Int16);
+        m_idleCheck.setInterval(int(idleSecondsBeforeSuspend * 1000));
+        QObject::connect(&m_idleCheck, &QTimer::timeout, this, [this] { suspendIfIdle(); });
     }
 
     void open()
