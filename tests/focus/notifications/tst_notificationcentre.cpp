@@ -263,6 +263,11 @@ void tst_NotificationCentre::serverRestartForgetsItsNotifications()
     QTRY_COMPARE(rig.centre.deliveredIdentifiers(), QStringList {next.identifier()});
     QCOMPARE(restarted->notified.size(), 1);
     QVERIFY(activated.isEmpty());
+
+    // Clicks of the new owner count.
+    sendSignal(restarted->connection(), QStringLiteral("ActionInvoked"), {1u, QStringLiteral("default")});
+    QTRY_COMPARE(activated.size(), 1);
+    QCOMPARE(activated.constFirst().constFirst().toString(), next.identifier());
 }
 
 void tst_NotificationCentre::removedOrDeclinedRequestsAreNeverSent()

@@ -177,9 +177,10 @@ void tst_NotificationDaemon::oneSessionGivesOneNotificationAndAResetGivesNone()
     QVERIFY(forward(FocusNotificationIntent::cancel()));
     QVERIFY(m_centre->deliveredIdentifiers().isEmpty());
 
-    // A session reset while running: its alert is withdrawn before its moment.
+    // A session reset while running: its alert is withdrawn before its moment (which is far
+    // enough away that a slow machine still resets in time).
     const auto reset = newIdentity();
-    QVERIFY(forward(FocusNotificationIntent::running(reset, secondsFromNow(1.0))));
+    QVERIFY(forward(FocusNotificationIntent::running(reset, secondsFromNow(3.0))));
     QCOMPARE(m_centre->pendingIdentifiers(), QStringList {reset.identifier()});
     QVERIFY(forward(FocusNotificationIntent::cancel()));
     QVERIFY(m_centre->pendingIdentifiers().isEmpty());
@@ -187,7 +188,7 @@ void tst_NotificationDaemon::oneSessionGivesOneNotificationAndAResetGivesNone()
     // A later session due after the reset one's moment: requests come due in order, so when
     // this one is shown, the reset one would have been shown before it.
     const auto later = newIdentity();
-    QVERIFY(forward(FocusNotificationIntent::running(later, secondsFromNow(1.5))));
+    QVERIFY(forward(FocusNotificationIntent::running(later, secondsFromNow(3.5))));
     QTRY_COMPARE_WITH_TIMEOUT(m_centre->deliveredIdentifiers(), QStringList {later.identifier()}, startupTimeoutMs);
     QCOMPARE(notifyCalls(), 2);
     QVERIFY(forward(FocusNotificationIntent::cancel()));
