@@ -1,0 +1,106 @@
+#include "sound/views/AdaptiveGridLayout.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace plenk {
+
+AdaptiveGridLayout::AdaptiveGridLayout(AdaptiveColumns columns, int rowSpacing, QWidget *parent)
+    : QLayout(parent)
+    , m_columns(columns)
+    , m_rowSpacing(rowSpacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+AdaptiveGridLayout::~AdaptiveGridLayout()
+{
+    qDeleteAll(m_items);
+}
+
+int AdaptiveGridLayout::columnsForWidth(int width) const
+{
+    const int stride = m_columns.minimumWidth + m_columns.spacing;
+    return std::max(1, (width + m_columns.spacing) / std::max(1, stride));
+}
+
+void AdaptiveGridLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+    invalidate();
+}
+
+QLayoutItem *AdaptiveGridLayout::itemAt(int index) const
+{
+    return m_items.value(index);
+}
+
+QLayoutItem *AdaptiveGridLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem *item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+QSize AdaptiveGridLayout::sizeHint() const
+{
+    const int width = m_columns.minimumWidth;
+    return {width, heightForWidth(width)};
+}
+
+QSize AdaptiveGridLayout::minimumSize() const
+{
+    int width = 0;
+    for (const QLayoutItem *item : m_items)
+        width = std::max(width, item->minimumSize().width());
+    return {width, heightForWidth(std::max(width, m_columns.minimumWidth))};
+}
+
+int AdaptiveGridLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+void AdaptiveGridLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int AdaptiveGridLayout::arrange(const QRect &rect, bool apply) const
+{
+    QList<QLayoutItem *> visible;
+    for (QLayoutItem *item : m_items) {
+        if (!item->isEmpty())
+            visible.append(item);
+    }
+    if (visible.isEmpty())
+        return 0;
+    const int columns = columnsForWidth(rect.width());
+    const int columnWidth = std::max(1, (rect.width() - (columns - 1) * m_columns.spacing) / columns);
+    int y = rect.top();
+    for (qsizetype start = 0; start < visible.size(); start += columns) {
+        const qsizetype end = std::min(visible.size(), start + columns);
+        int rowHeight = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            QLayoutItem *item = visible[i];
+            const int height
+                = item->hasHeightForWidth() ? item->heightForWidth(columnWidth) : item->sizeHint().height();
+            rowHeight = std::max({rowHeight, height, item->minimumSize().height()});
+        }
+        if (apply) {
+            for (qsizetype i = start; i < end; ++i) {
+                const int column = static_cast<int>(i - start);
+                visible[i]->setGeometry(
+                    QRect(rect.left() + column * (columnWidth + m_columns.spacing), y, columnWidth, rowHeight));
+            }
+        }
+        y += rowHeight + m_rowSpacing;
+    }
+    return y - m_rowSpacing - rect.top();
+}
+
+} // namespace plenk
