@@ -15,7 +15,9 @@ class AccessibilityPortalWatcher final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccessibilityPortalWatcher)
 public:
-    explicit AccessibilityPortalWatcher(AccessibilitySettings &settings, QObject *parent = nullptr);
+    // `service` is the portal's bus name; tests pass the name of a stand-in.
+    explicit AccessibilityPortalWatcher(AccessibilitySettings &settings, QObject *parent = nullptr,
+        const QString &service = QStringLiteral("org.freedesktop.portal.Desktop"));
 
 private Q_SLOTS:
     void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
@@ -25,6 +27,7 @@ private:
     void apply(const QString &nameSpace, const QString &key, const QVariant &value);
 
     AccessibilitySettings &m_settings;
+    QString m_service;
     bool m_gnomeHighContrast = false;
     bool m_appearanceHighContrast = false;
 };

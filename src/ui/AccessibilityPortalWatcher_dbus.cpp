@@ -13,7 +13,6 @@ namespace plenk {
 namespace {
 
 // The settings portal: Read(s namespace, s key) -> v, and SettingChanged(s, s, v).
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
@@ -31,16 +30,18 @@ QVariant unwrap(QVariant value)
 
 } // namespace
 
-AccessibilityPortalWatcher::AccessibilityPortalWatcher(AccessibilitySettings &settings, QObject *parent)
+AccessibilityPortalWatcher::AccessibilityPortalWatcher(
+    AccessibilitySettings &settings, QObject *parent, const QString &service)
     : QObject(parent)
     , m_settings(settings)
+    , m_service(service)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     // The slot is found by its signature, so its argument types must be known by name first.
     qRegisterMetaType<QDBusVariant>();
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+    bus.connect(m_service, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     readOne(gnomeInterface, QStringLiteral("enable-animations"));
     readOne(gnomeA11y, QStringLiteral("high-contrast"));
@@ -51,7 +52,7 @@ AccessibilityPortalWatcher::AccessibilityPortalWatcher(AccessibilitySettings &se
 void AccessibilityPortalWatcher::readOne(const QString &nameSpace, const QString &key)
 {
     QDBusMessage call
-        = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+        = QDBusMessage::createMethodCall(m_service, portalPath, settingsInterface, QStringLiteral("Read"));
     call << nameSpace << key;
     // Short: a portal that does not answer must not leave the defaults waiting for long.
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);

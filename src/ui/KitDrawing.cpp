@@ -336,6 +336,27 @@ void paintRetroButton(QPainter &painter, const QRectF &body, const RetroButtonLo
     painter.restore();
 }
 
+void drawSoftShadow(
+    QPainter &painter, const QRectF &shape, double cornerRadius, const QColor &color, double radius, double offsetY)
+{
+    const int steps = std::max(1, static_cast<int>(std::round(radius)));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    // Nested rounded rectangles from the widest and faintest inwards; their alphas add up to
+    // about the shadow colour's own near the shape's edge.
+    const double total = steps * (steps + 1) / 2.0;
+    for (int i = steps; i >= 1; --i) {
+        const double spread = i - steps / 2.0;
+        const double weight = (steps - i + 1) / total;
+        painter.setBrush(withAlpha(color, std::min(1.0, weight * 1.6)));
+        const QRectF ring = shape.translated(0, offsetY).adjusted(-spread, -spread, spread, spread);
+        const double corner = std::max(0.0, cornerRadius + spread);
+        painter.drawRoundedRect(ring, corner, corner);
+    }
+    painter.restore();
+}
+
 int truncatedPercent(double value)
 {
     if (!std::isfinite(value))

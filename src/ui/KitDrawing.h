@@ -86,6 +86,11 @@ void paintRetroButton(QPainter &painter, const QRectF &body, const RetroButtonLo
 void strokeRoundedRectInside(
     QPainter &painter, const QRectF &shape, double radius, const QColor &color, double lineWidth, bool dashed = false);
 
+// A soft drop shadow under a rounded rectangle `shape`: `color` fading out over `radius` pixels,
+// moved down by `offsetY`. Callers keep room for it around the shape.
+void drawSoftShadow(
+    QPainter &painter, const QRectF &shape, double cornerRadius, const QColor &color, double radius, double offsetY);
+
 // The integer percentage of a 0...1 value, truncated. A tiny bias keeps values such as 0.29
 // and 0.57, whose binary form lies just below the decimal, from losing a point.
 [[nodiscard]] int truncatedPercent(double value);

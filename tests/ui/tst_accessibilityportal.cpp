@@ -5,6 +5,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QCoreApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -36,11 +37,14 @@ class tst_AccessibilityPortal : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
     void readsAndFollowsTheDesktop();
     void noPortalLeavesDefaults();
 
 private:
     FakeSettingsPortal m_portal;
+    // Our own name, so that tests running beside this one on the same bus never see the stand-in.
+    const QString m_service = u"org.plenk.test.Portal%1"_s.arg(QCoreApplication::applicationPid());
 };
 
 void tst_AccessibilityPortal::initTestCase()
@@ -49,10 +53,18 @@ void tst_AccessibilityPortal::initTestCase()
         QSKIP("no session bus (run under dbus-run-session)");
 }
 
+void tst_AccessibilityPortal::cleanup()
+{
+    // Also after a failed check, so the next case starts with no portal.
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-portal"_s);
+    bus.unregisterService(m_service);
+    bus.unregisterObject(u"/org/freedesktop/portal/desktop"_s);
+}
+
 void tst_AccessibilityPortal::noPortalLeavesDefaults()
 {
     plenk::AccessibilitySettings settings;
-    plenk::AccessibilityPortalWatcher watcher(settings);
+    plenk::AccessibilityPortalWatcher watcher(settings, nullptr, m_service);
     QTest::qWait(50);
     QVERIFY(!settings.reduceMotion());
     QVERIFY(!settings.increaseContrast());
@@ -68,10 +80,10 @@ void tst_AccessibilityPortal::readsAndFollowsTheDesktop()
     m_portal.values.insert(u"org.gnome.desktop.a11y.interface/high-contrast"_s, true);
     QVERIFY(bus.registerObject(u"/org/freedesktop/portal/desktop"_s, &m_portal,
         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-    QVERIFY(bus.registerService(u"org.freedesktop.portal.Desktop"_s));
+    QVERIFY(bus.registerService(m_service));
 
     plenk::AccessibilitySettings settings;
-    plenk::AccessibilityPortalWatcher watcher(settings);
+    plenk::AccessibilityPortalWatcher watcher(settings, nullptr, m_service);
     QTRY_VERIFY(settings.reduceMotion());
     QTRY_VERIFY(settings.increaseContrast());
     QVERIFY(!settings.reduceTransparency()); // the desktop has no such setting
@@ -84,9 +96,6 @@ void tst_AccessibilityPortal::readsAndFollowsTheDesktop()
     Q_EMIT m_portal.SettingChanged(u"org.gnome.desktop.interface"_s, u"enable-animations"_s, QDBusVariant(u"no"_s));
     QTest::qWait(50);
     QVERIFY(!settings.reduceMotion());
-
-    bus.unregisterService(u"org.freedesktop.portal.Desktop"_s);
-    bus.unregisterObject(u"/org/freedesktop/portal/desktop"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_AccessibilityPortal)

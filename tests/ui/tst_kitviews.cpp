@@ -187,6 +187,11 @@ void tst_KitViews::panelOutlineFollowsContrast()
     QCOMPARE(contrast, p.ink);
     QVERIFY(normal != p.ink);
     QCOMPARE(panel->title(), u"Your saved session"_s);
+    // Reduce Transparency: a flat panel fill instead of the paper-to-panel gradient.
+    const QPoint nearBottomLeft(qRound(body.left()) + 14, qRound(body.bottom()) - 14);
+    QVERIFY(QColor(grab(*panel).pixel(nearBottomLeft)) != p.panel);
+    window.environment.setReduceTransparency(true);
+    QCOMPARE(QColor(grab(*panel).pixel(nearBottomLeft)), p.panel);
 }
 
 void tst_KitViews::screenSurfaceScanlines()

@@ -84,20 +84,11 @@ void RetroPanel::paintEvent(QPaintEvent *)
     if (body.isEmpty())
         return;
 
-    // Soft shadow (radius 8, 3 down): stacked rounded rectangles that fade outwards.
     QColor shadow = m_palette.shadowColor;
-    const double strength = m_palette.isDark() ? 0.22 : 0.09;
-    constexpr int blur = 8;
-    painter.setPen(Qt::NoPen);
-    for (int i = blur; i >= 1; --i) {
-        const double spread = i - blur / 2.0;
-        const double weight = static_cast<double>(blur - i + 1) / (blur * (blur + 1) / 2.0);
-        shadow.setAlphaF(static_cast<float>(strength * weight * 1.6));
-        painter.setBrush(shadow);
-        const QRectF r = body.translated(0, 3).adjusted(-spread, -spread, spread, spread);
-        painter.drawRoundedRect(r, cornerRadius + spread, cornerRadius + spread);
-    }
+    shadow.setAlphaF(m_palette.isDark() ? 0.22f : 0.09f);
+    drawSoftShadow(painter, body, cornerRadius, shadow, 8, 3);
 
+    painter.setPen(Qt::NoPen);
     if (m_reduceTransparency) {
         painter.setBrush(m_palette.panel);
     } else {
