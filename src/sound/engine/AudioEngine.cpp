@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <malloc.h>
+
 namespace plenk {
 
 namespace {
@@ -253,6 +255,9 @@ std::expected<const ClipSource *, AudioDecodeError> AudioEngine::addLoopFile(con
         }
         source->storage = std::make_unique<AudioClip>(std::move(*decoded));
         source->clip.store(source->storage.get(), std::memory_order_release);
+        // Decoding passes through several loop-sized buffers; give their pages back rather than
+        // keep them in the allocator's free lists for the life of the process.
+        malloc_trim(0);
     });
     return source;
 }
