@@ -79,6 +79,7 @@ private Q_SLOTS:
     void stopFadesOutInsteadOfCutting();
     void cueEndsOnItsOwn();
     void mixingNeverPassesFullScale();
+    void loopStartedBeforeDecodingBeginsAtItsStart();
     void refusedLoopFiles();
     void noOutputDeviceRefusesStarts();
 };
@@ -257,6 +258,29 @@ void tst_AudioEngine::mixingNeverPassesFullScale()
         else
             QVERIFY(peak > 0.8f); // the sum really was too loud, and the limiter held it
     }
+}
+
+void tst_AudioEngine::loopStartedBeforeDecodingBeginsAtItsStart()
+{
+    AudioEngine engine(AudioEngine::Output::offline, 48000);
+    const auto source = engine.addLoopFile(loopPath(AmbientTrack::waves));
+    QVERIFY(source.has_value());
+    auto voice = engine.makeVoice(*source, true);
+    voice->setVolume(1.0f);
+    QVERIFY(voice->play());
+    // Whether or not the decoder has finished by now, the voice waits silently at its start.
+    std::vector<float> out = render(engine, 4800);
+    engine.waitForDecoding();
+    const std::vector<float> rest = render(engine, 4800);
+    out.insert(out.end(), rest.begin(), rest.end());
+
+    const AudioClip &clip = *(*source)->clip.load();
+    const auto first = std::find_if(out.begin(), out.end(), [](float s) { return s != 0.0f; });
+    QVERIFY(first != out.end());
+    const size_t offset = size_t(first - out.begin()) / 2 * 2;
+    for (size_t i = 0; i < 1000; ++i)
+        QCOMPARE(out[offset + 2 * i], float(clip.samples[i]) / 32768.0f);
+    QVERIFY(voice->isPlaying());
 }
 
 void tst_AudioEngine::refusedLoopFiles()
