@@ -171,6 +171,7 @@ private Q_SLOTS:
     void unusableIntervalsAreRefused();
     void authorisationFollowsTheServer();
     void withoutABusNothingIsScheduled();
+    void withoutAServerFocusStillRunsAndQuits();
     void readingsOutliveTheirReconciler();
 };
 
@@ -205,7 +206,10 @@ void tst_NotificationCentre::closingByUsOrByTheServerEmptiesTheDeliveredList()
     const auto theirs = newIdentity();
     QVERIFY(rig.add(ours, 0.05));
     QVERIFY(rig.add(theirs, 0.05));
-    QTRY_COMPARE(rig.centre.deliveredIdentifiers().size(), 2);
+    // A notification counts as delivered from the moment it is sent; the server has it once it
+    // recorded it, and its reply then precedes anything else it sends.
+    QTRY_COMPARE(rig.server->notified.size(), 2);
+    QCOMPARE(rig.centre.deliveredIdentifiers().size(), 2);
 
     // Our removal leaves the list at once and closes the notification on the server.
     rig.provider.removeDelivered({});
@@ -226,7 +230,7 @@ void tst_NotificationCentre::clicksCountOnlyFromTheCurrentServer()
     QVERIFY(rig.server->start());
     const auto identity = newIdentity();
     QVERIFY(rig.add(identity, 0.05));
-    QTRY_COMPARE(rig.centre.deliveredIdentifiers().size(), 1);
+    QTRY_COMPARE(rig.server->notified.size(), 1);
     QSignalSpy activated(&rig.centre, &NotificationCentre::activated);
 
     QDBusConnection intruder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("intruder"));
@@ -248,7 +252,7 @@ void tst_NotificationCentre::serverRestartForgetsItsNotifications()
     QVERIFY(rig.server->start());
     const auto identity = newIdentity();
     QVERIFY(rig.add(identity, 0.05));
-    QTRY_COMPARE(rig.centre.deliveredIdentifiers().size(), 1);
+    QTRY_COMPARE(rig.server->notified.size(), 1);
     QSignalSpy activated(&rig.centre, &NotificationCentre::activated);
 
     rig.server.reset();
@@ -260,8 +264,8 @@ void tst_NotificationCentre::serverRestartForgetsItsNotifications()
     sendSignal(restarted->connection(), QStringLiteral("ActionInvoked"), {1u, QStringLiteral("default")});
     const auto next = newIdentity();
     QVERIFY(rig.add(next, 0.05));
-    QTRY_COMPARE(rig.centre.deliveredIdentifiers(), QStringList {next.identifier()});
-    QCOMPARE(restarted->notified.size(), 1);
+    QTRY_COMPARE(restarted->notified.size(), 1);
+    QCOMPARE(rig.centre.deliveredIdentifiers(), QStringList {next.identifier()});
     QVERIFY(activated.isEmpty());
 
     // Clicks of the new owner count.
@@ -346,6 +350,35 @@ void tst_NotificationCentre::withoutABusNothingIsScheduled()
     QVERIFY(centre.pendingIdentifiers().isEmpty());
     provider.removePending({newIdentity().identifier()});
     provider.removeDelivered({newIdentity().identifier()});
+}
+
+void tst_NotificationCentre::withoutAServerFocusStillRunsAndQuits()
+{
+    // Nobody owns or can be started for the test name: alerts cannot exist.
+    NotificationCentre centre(QDBusConnection::sessionBus(), testOptions());
+    plenk::FocusNotifications notifications(std::make_unique<NativeFocusNotificationProvider>(centre), false);
+    QVERIFY(run(notifications.reconcileLaunch(std::nullopt)));
+
+    // Switching on asks, fails, and says so in the controls' sentence.
+    notifications.setEnabled(true);
+    notifications.setAuthorizationRevision(notifications.authorizationRevision() + 1);
+    notifications.scheduleSync();
+    notifications.startAuthorizationTask();
+    QTRY_VERIFY(!notifications.isRequestingAuthorization());
+    QCOMPARE(notifications.authorization(), FocusNotificationAuthorization::notDetermined);
+    QCOMPARE(notifications.errorMessage(),
+        std::optional<QString>(QStringLiteral(
+            "Focus alerts could not be enabled. Your timer still works. Try again when you are ready.")));
+
+    // A running session schedules nothing, and quitting is not held up.
+    notifications.setDesired(plenk::FocusNotificationIntent::running(newIdentity(), 1e12));
+    notifications.scheduleSync();
+    QCOMPARE(run(notifications.awaitIdle()), std::optional<bool>(true));
+    QVERIFY(centre.pendingIdentifiers().isEmpty());
+    notifications.setDesired(plenk::FocusNotificationIntent::cancel());
+    notifications.setForceCancellation(true);
+    notifications.scheduleSync();
+    QCOMPARE(run(notifications.awaitIdle()), std::optional<bool>(true));
 }
 
 void tst_NotificationCentre::readingsOutliveTheirReconciler()
