@@ -116,6 +116,8 @@ Environment &Environment::of(const QObject *object)
 void Environment::attachTo(QObject *root)
 {
     root->setProperty(environmentProperty, QVariant::fromValue<QObject *>(this));
+    // An environment that goes before its root must not leave a dangling pointer behind.
+    connect(this, &QObject::destroyed, root, [root] { root->setProperty(environmentProperty, QVariant()); });
     EnvironmentFollower::refreshTree(root);
 }
 

@@ -49,7 +49,8 @@ public:
 
     // Calls `apply` with the environment of `object` now, again whenever that environment's
     // appearance changes, and whenever `object` (or one of its ancestors) is moved under
-    // another environment. Stops when `object` is destroyed.
+    // another environment. Moves are seen for widgets (Qt tells nobody when a plain QObject
+    // changes parent). Stops when `object` is destroyed.
     static void follow(QObject *object, std::function<void(Environment &)> apply);
 
     // A child environment that follows this one's palette, text size, layout and accessibility

@@ -36,6 +36,10 @@ void tst_Environment::nearestAttachmentWins()
 
     QObject outside;
     QCOMPARE(&Environment::of(&outside), &Environment::defaultEnvironment());
+
+    // An environment destroyed before its root leaves the lookup to the next one up.
+    delete columnEnvironment;
+    QCOMPARE(&Environment::of(&leaf), &windowEnvironment);
 }
 
 void tst_Environment::settersNotifyOnlyOnChange()
