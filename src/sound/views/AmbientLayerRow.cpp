@@ -85,6 +85,7 @@ AmbientLayerRow::AmbientLayerRow(SoundService &sound, AmbientTrack track, QWidge
     ui::bindFont(description, PlenkTheme::FunctionalText::caption);
     ui::bindTextColor(description, PaletteRole::mutedInk);
     labelStack->addWidget(description);
+    m_label->setObjectName(QStringLiteral("sounds.layerLabel.") + name);
     m_label->setCursor(Qt::PointingHandCursor);
     m_label->installEventFilter(this);
     for (QLabel *label : {titleLabel, description})

@@ -24,8 +24,10 @@ OverallVolumeSlider::OverallVolumeSlider(SoundService &sound, QWidget *parent)
     showVolume(m_sound.volume());
     connect(&m_sound, &SoundService::volumeChanged, this, &OverallVolumeSlider::showVolume);
     connect(this, &QSlider::valueChanged, this, &OverallVolumeSlider::userMoved);
-    connect(
-        this, &QSlider::sliderReleased, this, [this] { m_sound.playInteractionSound(InteractionSound::buttonPress); });
+    connect(this, &QSlider::sliderReleased, this, [this] {
+        m_sound.playInteractionSound(InteractionSound::buttonPress);
+        showVolume(m_sound.volume()); // catch up with any change made elsewhere during the drag
+    });
 }
 
 void OverallVolumeSlider::showVolume(double volume)

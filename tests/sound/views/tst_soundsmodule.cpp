@@ -114,7 +114,8 @@ void tst_SoundsModule::fourthLayerIsRefusedWithTheNotice()
 {
     Rig rig;
     rig.layer(AmbientTrack::rain)->click();
-    rig.layer(AmbientTrack::thunder)->click();
+    // The switch's label flips it too.
+    QTest::mouseClick(rig.find<QWidget>(u"sounds.layerLabel.thunder"_qs), Qt::LeftButton);
     QCOMPARE(rig.cues(), QStringList({u"play(toggle)"_qs, u"play(toggle)"_qs}));
     QCOMPARE(rig.text(u"sounds.layerCount"_qs), u"3 / 3 layers"_qs);
     QCOMPARE(rig.text(u"sounds.ambientTrack"_qs), u"Café hush + Window rain + Distant thunder"_qs);
