@@ -4,10 +4,15 @@
 // subsystem lands, its name here is an alias of a stand-in in app/standins/; replacing the alias
 // by the real header is all the store needs.
 
-#include "app/standins/FocusStandIns.h"
 #include "app/standins/HeldServiceStandIns.h"
 #include "app/standins/UtilitiesStandIns.h"
 #include "app/standins/WelcomeStandIns.h"
+#include "focus/FocusClock.h"
+#include "focus/FocusNotificationIdentity.h"
+#include "focus/FocusPreferences.h"
+#include "focus/FocusRecoveryFileStorage.h"
+#include "focus/FocusSession.h"
+#include "focus/notifications/FocusNotifications.h"
 #include "sound/AmbientTrack.h"
 #include "sound/InteractionSound.h"
 #include "sound/SoundService.h"
@@ -15,15 +20,6 @@
 #include "ui/ReadingPreferences.h"
 
 namespace plenk {
-
-// Focus
-using FocusClockSample = FocusClockSampleStandIn;
-using SystemFocusClock = SystemFocusClockStandIn;
-using FocusRecoveryFileStorage = FocusRecoveryFileStorageStandIn;
-using FocusNotificationIntent = FocusNotificationIntentStandIn;
-using FocusPreferences = FocusPreferencesStandIn;
-using FocusNotifications = FocusNotificationsStandIn;
-using FocusSession = FocusSessionStandIn;
 
 // Living space
 using LivingSpacePreferences = LivingSpacePreferencesStandIn;

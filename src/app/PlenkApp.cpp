@@ -1,15 +1,16 @@
 #include "app/PlenkApp.h"
 
 #include "app/PlenkStore.h"
+#include "focus/notifications/NativeFocusNotificationProvider.h"
 #include "sound/SilentSoundBackend.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 namespace plenk {
 
-double focusClockNow(const SystemFocusClock &clock)
+double focusClockNow(const FocusClockReading &clock)
 {
-    return clock.sample().continuousSeconds;
+    return sampleFocusClock(clock).continuousSeconds;
 }
 
 void forwardFocusNotificationIntent(FocusNotifications *notifications, const FocusNotificationIntent &intent)
@@ -22,12 +23,16 @@ void forwardFocusNotificationIntent(FocusNotifications *notifications, const Foc
     notifications->scheduleSync();
 }
 
-void playFocusSound(SoundService &sound, InteractionSound cue)
+void playFocusSound(SoundService &sound, FocusCue cue)
 {
-    if (cue == InteractionSound::success)
+    switch (cue) {
+    case FocusCue::success:
         sound.playFocusCompletionSound();
-    else
-        sound.playInteractionCue(cue);
+        return;
+    case FocusCue::buttonPress:
+        sound.playInteractionCue(InteractionSound::buttonPress);
+        return;
+    }
 }
 
 void playKeepAwakeSound(SoundService &sound, KeepAwakeSound keepAwakeSound)
@@ -43,8 +48,7 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
     platform::UserDefaults &settings = *defaults;
     const SystemFocusClock *clock = m_focusClock.get();
 
-    auto focusStorage = std::make_unique<FocusRecoveryFileStorage>(
-        FocusRecoveryFileStorage::defaultDirectory(paths) + u"/session.json");
+    auto focusStorage = std::make_unique<FocusRecoveryFileStorage>(FocusRecoveryFileStorage::defaultFilePath(paths));
     auto welcome = std::make_unique<WelcomeState>(
         settings.boolValue(QStringLiteral("plenk.welcome.completed.v1")).value_or(false), settings);
     // Plays nothing until the audio engine is wired in.
@@ -52,16 +56,16 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
         = std::make_unique<SoundService>(settings, std::make_unique<SilentSoundBackend>(), welcomePreviewDuration);
     auto focusPreferences = std::make_unique<FocusPreferences>(settings);
     // Always built; the store holds it as optional only so that its users tolerate its absence.
-    auto focusNotifications = std::make_unique<FocusNotifications>(
+    auto focusNotifications = std::make_unique<FocusNotifications>(std::make_unique<NativeFocusNotificationProvider>(),
         focusPreferences->notificationsEnabled(), [clock] { return focusClockNow(*clock); });
 
     SoundService *soundService = sound.get();
     FocusNotifications *notifications = focusNotifications.get();
     auto focus = std::make_unique<FocusSession>(
-        focusDuration, [clock] { return clock->sample(); }, std::move(focusStorage),
+        focusDuration, FocusSession::sampleSystemClock(*clock), std::move(focusStorage),
         [notifications](
             const FocusNotificationIntent &intent) { forwardFocusNotificationIntent(notifications, intent); },
-        [soundService](InteractionSound cue) { playFocusSound(*soundService, cue); });
+        [soundService](FocusCue cue) { playFocusSound(*soundService, cue); });
     focus->restoreSavedSession();
 
     auto coffee = std::make_unique<KeepAwakeSession>(

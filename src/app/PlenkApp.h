@@ -38,12 +38,12 @@ private:
 // The closures the composition root hands to services.
 
 // The notifications' time source: the sleep-inclusive reading of the Focus clock.
-[[nodiscard]] double focusClockNow(const SystemFocusClock &clock);
+[[nodiscard]] double focusClockNow(const FocusClockReading &clock);
 // The session's intents reach the notifications unless the same intent already succeeded;
 // after a failed pass the same intent is passed on again.
 void forwardFocusNotificationIntent(FocusNotifications *notifications, const FocusNotificationIntent &intent);
 // The completion sound has voices of its own that ignore the interaction volume.
-void playFocusSound(SoundService &sound, InteractionSound cue);
+void playFocusSound(SoundService &sound, FocusCue cue);
 void playKeepAwakeSound(SoundService &sound, KeepAwakeSound keepAwakeSound);
 
 } // namespace plenk

@@ -284,24 +284,8 @@ void PlenkStore::updateHealthRefresh()
 
 void PlenkStore::updateFocusDisplay()
 {
-    const bool visible = displayGateIsOpen();
-    if (m_focus->displayVisible() == visible)
-        return;
-    m_focus->setDisplayVisible(visible);
-    m_focus->cancelTicker();
-    if (visible) {
-        m_focus->tick(m_focus->sampleClock());
-        m_focus->startTicker();
-    }
-}
-
-void PlenkStore::checkpointFocusUnlessBlocked()
-{
-    if (m_focus->needsRecoveryDecision() || m_focus->isPreparingToQuit())
-        return;
-    const auto sample = m_focus->sampleClock();
-    m_focus->tick(sample);
-    (void)m_focus->checkpoint(sample);
+    // The session restarts or stops its display ticker itself, and only on a real change.
+    m_focus->setDisplayVisible(displayGateIsOpen());
 }
 
 void PlenkStore::setDashboardVisible(bool visible)
@@ -310,7 +294,7 @@ void PlenkStore::setDashboardVisible(bool visible)
     updateHealthRefresh();
     updateFocusDisplay();
     if (!visible)
-        checkpointFocusUnlessBlocked();
+        m_focus->tickAndCheckpoint(); // skipped while a decision is pending or quitting
 }
 
 void PlenkStore::setAppActive(bool active)
@@ -328,7 +312,7 @@ void PlenkStore::setAppActive(bool active)
     }
     updateHealthRefresh();
     updateFocusDisplay();
-    checkpointFocusUnlessBlocked();
+    m_focus->tickAndCheckpoint(); // skipped while a decision is pending or quitting
 }
 
 // --- Focus settings ---------------------------------------------------------------------------

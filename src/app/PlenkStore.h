@@ -137,7 +137,6 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] bool displayGateIsOpen() const;
-    void checkpointFocusUnlessBlocked();
     void setShelfReturnPosition(std::optional<ShelfPosition> position);
     void setSelection(PlenkModule module);
     void setSelectedSpace(SpacePreset space);

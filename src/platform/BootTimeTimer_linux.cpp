@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <sys/timerfd.h>
@@ -37,7 +38,8 @@ bool BootTimeTimer::startAt(double deadline)
     stop();
     // A zero it_value disarms a timerfd, so a moment at or before zero becomes one nanosecond.
     itimerspec spec {};
-    const double clamped = std::max(deadline, 1e-9);
+    // The upper bound is far beyond any real wait and keeps the conversion to time_t defined.
+    const double clamped = std::clamp(deadline, 1e-9, 1e12);
     spec.it_value.tv_sec = static_cast<time_t>(std::floor(clamped));
     spec.it_value.tv_nsec = static_cast<long>((clamped - std::floor(clamped)) * 1e9);
     if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
@@ -117,7 +119,9 @@ QCoro::Task<bool> sleepBootTime(QObject *context, double seconds)
         }
         bool await_resume() const noexcept { return fired; }
     };
-    const bool fired = co_await Awaiter {timer.get(), context, false, {}, {}};
+    // Named, not a braced temporary: g++ 12 destroys such a temporary twice across a suspension.
+    Awaiter awaiter {timer.get(), context, false, {}, {}};
+    const bool fired = co_await awaiter;
     co_return fired &&guard;
 }
 

@@ -3,6 +3,8 @@
 #include "app/DeferredServices.h"
 #include "app/PlenkStore.h"
 #include "platform/UserDefaults.h"
+#include "focus/FocusSessionFakes.h"
+#include "focus/notifications/FakeFocusNotificationProvider.h"
 #include "sound/RecordingSoundBackend.h"
 
 #include <QCborValue>
@@ -30,15 +32,18 @@ struct StoreFixture {
         auto preferences = std::make_unique<FocusPreferences>(*settingsStore);
         std::unique_ptr<FocusNotifications> focusNotifications;
         if (withNotifications) {
-            focusNotifications
-                = std::make_unique<FocusNotifications>(preferences->notificationsEnabled(), [] { return 0.0; });
-            focusNotifications->setCallLog(&log);
+            auto fakeProvider = std::make_unique<plenk::test::FakeFocusNotificationProvider>();
+            provider = fakeProvider.get();
+            focusNotifications = std::make_unique<FocusNotifications>(
+                std::move(fakeProvider), preferences->notificationsEnabled(), [this] { return clock.continuous; });
             notifications = focusNotifications.get();
         }
+        // The real session over a hand-set clock, a snapshot file in memory and timers fired by hand.
+        auto memory = std::make_unique<focus_fakes::MemoryStorage>();
+        focusStorage = memory.get();
         auto session = std::make_unique<FocusSession>(
-            1500.0, [] { return FocusClockSample {}; }, nullptr, [](const FocusNotificationIntent &) {},
-            [](InteractionSound) {});
-        session->setCallLog(&log);
+            1500.0, clock.function(), std::move(memory), [](const FocusNotificationIntent &) {}, [](FocusCue) {},
+            timers.factory());
         focus = session.get();
         auto welcomeState = std::make_unique<WelcomeState>(welcomeCompleted, *settingsStore);
         welcomeState->setCallLog(&log);
@@ -95,7 +100,11 @@ struct StoreFixture {
     plenk::SoundService *sound = nullptr;
     RecordingSoundBackend *backend = nullptr;
     std::vector<std::shared_ptr<ManualPreviewClock::Wait>> previewWaits;
+    focus_fakes::Clock clock;
+    focus_fakes::Timers timers;
     plenk::FocusSession *focus = nullptr;
+    focus_fakes::MemoryStorage *focusStorage = nullptr;
+    plenk::test::FakeFocusNotificationProvider *provider = nullptr;
     plenk::FocusNotifications *notifications = nullptr;
     plenk::WelcomeState *welcome = nullptr;
     plenk::LocalDrafts *drafts = nullptr;

@@ -3,8 +3,12 @@
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
+#include "focus/notifications/FakeFocusNotificationProvider.h"
 #include "sound/RecordingSoundBackend.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -17,22 +21,17 @@ using plenk::SpacePreset;
 class tst_PlenkApp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void forwardsFocusIntents_data();
     void forwardsFocusIntents();
     void focusSounds_data();
     void focusSounds();
     void keepAwakeSounds_data();
     void keepAwakeSounds();
     void buildsTheStoreFromSettings();
+    void focusSnapshotLivesInTheDataRoot();
     void firstLaunchShowsTheWelcomeWithSoundSuspended();
 };
 
 namespace {
-
-FocusNotificationIntent running(double deadline)
-{
-    return {FocusNotificationIntent::Kind::running, u"plenk.focus.v1.a.b"_s, deadline};
-}
 
 plenk::platform::AppPaths testPaths()
 {
@@ -41,48 +40,66 @@ plenk::platform::AppPaths testPaths()
 
 } // namespace
 
-void tst_PlenkApp::forwardsFocusIntents_data()
+namespace {
+
+// Runs a coroutine to its end on the event loop and hands back its result.
+template<typename T> QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out)
 {
-    QTest::addColumn<FocusNotificationIntent>("desired");
-    QTest::addColumn<bool>("lastSucceeded");
-    QTest::addColumn<FocusNotificationIntent>("intent");
-    QTest::addColumn<bool>("forwarded");
-    QTest::newRow("new intent") << FocusNotificationIntent::cancel() << true << running(1600.0) << true;
-    QTest::newRow("same after a successful pass") << running(1600.0) << true << running(1600.0) << false;
-    QTest::newRow("same after a failed pass") << running(1600.0) << false << running(1600.0) << true;
-    QTest::newRow("other deadline") << running(1600.0) << true << running(1700.0) << true;
+    *out = co_await task;
 }
+
+template<typename T> std::optional<T> finish(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    collect(std::move(task), out);
+    for (int i = 0; i < 50 && !out->has_value(); ++i)
+        QCoreApplication::processEvents();
+    return *out;
+}
+
+} // namespace
 
 void tst_PlenkApp::forwardsFocusIntents()
 {
-    QFETCH(FocusNotificationIntent, desired);
-    QFETCH(bool, lastSucceeded);
-    QFETCH(FocusNotificationIntent, intent);
-    QFETCH(bool, forwarded);
-    plenk::StandInCallLog log;
-    plenk::FocusNotifications notifications(true, [] { return 0.0; });
-    notifications.setDesired(desired);
-    notifications.setLastSucceeded(lastSucceeded);
-    notifications.setCallLog(&log);
+    auto provider = std::make_unique<plenk::test::FakeFocusNotificationProvider>();
+    plenk::test::FakeFocusNotificationProvider *fake = provider.get();
+    plenk::FocusNotifications notifications(std::move(provider), true, [] { return 1000.0; });
+    QVERIFY(finish(notifications.reconcileLaunch(std::nullopt)).has_value());
+    const plenk::FocusNotificationIdentity identity {QUuid::createUuid(), QUuid::createUuid()};
+    const auto intent = FocusNotificationIntent::running(identity, 1300.0);
 
+    // A failed pass: the same intent is passed on again.
+    fake->failAdd = true;
     plenk::forwardFocusNotificationIntent(&notifications, intent);
+    QCOMPARE(finish(notifications.awaitIdle()), std::optional(false));
+    quint64 revision = notifications.revision();
+    fake->failAdd = false;
+    plenk::forwardFocusNotificationIntent(&notifications, intent);
+    QVERIFY(notifications.revision() > revision);
+    QCOMPARE(finish(notifications.awaitIdle()), std::optional(true));
 
-    QCOMPARE(notifications.desired(), forwarded ? intent : desired);
-    QCOMPARE(log.entries(), forwarded ? QStringList {u"notifications.scheduleSync"_s} : QStringList());
+    // After a successful pass the same intent is dropped; another deadline is not.
+    revision = notifications.revision();
+    plenk::forwardFocusNotificationIntent(&notifications, intent);
+    QCOMPARE(notifications.revision(), revision);
+    plenk::forwardFocusNotificationIntent(&notifications, FocusNotificationIntent::running(identity, 1400.0));
+    QVERIFY(notifications.revision() > revision);
+    QCOMPARE(notifications.desired(), FocusNotificationIntent::running(identity, 1400.0));
+
     plenk::forwardFocusNotificationIntent(nullptr, intent); // absent notifications are tolerated
 }
 
 void tst_PlenkApp::focusSounds_data()
 {
-    QTest::addColumn<InteractionSound>("cue");
+    QTest::addColumn<plenk::FocusCue>("cue");
     QTest::addColumn<QString>("played");
-    QTest::newRow("completion") << InteractionSound::success << u"playFocusCompletion"_s;
-    QTest::newRow("button") << InteractionSound::buttonPress << u"play(buttonPress)"_s;
+    QTest::newRow("completion") << plenk::FocusCue::success << u"playFocusCompletion"_s;
+    QTest::newRow("button") << plenk::FocusCue::buttonPress << u"play(buttonPress)"_s;
 }
 
 void tst_PlenkApp::focusSounds()
 {
-    QFETCH(InteractionSound, cue);
+    QFETCH(plenk::FocusCue, cue);
     QFETCH(QString, played);
     auto defaults = plenk::platform::UserDefaults::inMemory();
     QStringList log;
@@ -133,9 +150,18 @@ void tst_PlenkApp::buildsTheStoreFromSettings()
     QVERIFY(store.focusNotifications()->isEnabled());
     QVERIFY(!store.focus().completionSoundEnabled());
     QCOMPARE(store.focus().duration(), 1500.0);
-    QVERIFY(store.focus().storage());
-    QCOMPARE(store.focus().storage()->fileURL(), u"/nonexistent/data/Plenk/Focus/session.json"_s);
     QVERIFY(!store.hasDeferredServices());
+}
+
+void tst_PlenkApp::focusSnapshotLivesInTheDataRoot()
+{
+    QTemporaryDir home;
+    const QString root = QDir(home.path()).canonicalPath();
+    const plenk::platform::AppPaths paths {root + u"/data/Plenk"_s, root + u"/config/plenk"_s, root + u"/run"_s};
+    const plenk::PlenkApp app(plenk::platform::UserDefaults::inMemory(), paths);
+    app.store().focus().start();
+    QVERIFY(!app.store().focus().recoveryError());
+    QVERIFY(QFileInfo(root + u"/data/Plenk/Focus/session.json"_s).isFile());
 }
 
 void tst_PlenkApp::firstLaunchShowsTheWelcomeWithSoundSuspended()

@@ -262,7 +262,8 @@ void tst_PlenkStore::displayGate()
     QFETCH(bool, open);
     StoreFixture fixture;
     plenk::PlenkStore &store = *fixture.store;
-    fixture.focus->setRunning(true);
+    fixture.focus->start();
+    QCOMPARE(fixture.focus->phase(), plenk::FocusSession::Phase::running);
     store.updateFocusDisplay(); // all flags start off: the display is hidden
     QVERIFY(!fixture.focus->displayVisible());
     fixture.log.clear();
@@ -276,8 +277,7 @@ void tst_PlenkStore::displayGate()
     QCOMPARE(store.healthService().isRefreshing(), open);
     QCOMPARE(fixture.focus->displayVisible(), open);
     QCOMPARE(fixture.focus->hasTicker(), open);
-    const QStringList opened {u"health.takeReading"_s, u"health.startRefreshing"_s, u"focus.cancelTicker"_s,
-        u"focus.tick"_s, u"focus.startTicker"_s};
+    const QStringList opened {u"health.takeReading"_s, u"health.startRefreshing"_s};
     QCOMPARE(fixture.log.entries(), open ? opened : QStringList());
 
     // Running the gate again changes nothing; closing it stops both loops.
@@ -316,11 +316,25 @@ void tst_PlenkStore::hidingCheckpointsTheFocusSession()
     QFETCH(bool, checkpoints);
     StoreFixture fixture;
     plenk::PlenkStore &store = *fixture.store;
+    plenk::FocusSession &focus = *fixture.focus;
     store.setDashboardVisible(true);
     store.setAppActive(true);
-    fixture.focus->setNeedsRecoveryDecision(decisionPending);
-    fixture.focus->setPreparingToQuit(preparingToQuit);
-    fixture.log.clear();
+    focus.start();
+    fixture.clock.continuous += 100; // a checkpoint now saves 1400 s left
+    if (decisionPending) {
+        // A saved session read back at launch waits for the user's decision.
+        focus.pause();
+        focus.restoreSavedSession();
+        QVERIFY(focus.needsRecoveryDecision());
+    }
+    focus_fakes::Gate gate;
+    std::optional<QCoro::Task<bool>> quitting;
+    if (preparingToQuit) {
+        quitting = focus.prepareToQuit([&gate]() -> QCoro::Task<bool> { co_return co_await gate; });
+        QVERIFY(focus.isPreparingToQuit());
+    }
+    const int writesBefore = fixture.focusStorage->writes;
+    const QByteArray fileBefore = fixture.focusStorage->file.value_or(QByteArray());
 
     if (byDeactivation)
         store.setAppActive(false);
@@ -328,21 +342,24 @@ void tst_PlenkStore::hidingCheckpointsTheFocusSession()
         store.setDashboardVisible(false);
 
     QVERIFY(!store.healthService().isRefreshing());
-    QVERIFY(!fixture.focus->displayVisible());
+    QVERIFY(!focus.displayVisible());
     // One fresh sample ticks the session and is then saved, after the gate has closed.
-    const QStringList entries = fixture.log.entries();
-    const QStringList tickThenCheckpoint {u"focus.tick"_s, u"focus.checkpoint"_s};
-    QCOMPARE(entries.size() >= 2 && entries.mid(entries.size() - 2) == tickThenCheckpoint, checkpoints);
-    QCOMPARE(entries.contains(u"focus.checkpoint"_s), checkpoints);
+    QCOMPARE(fixture.focusStorage->writes > writesBefore, checkpoints);
+    if (checkpoints)
+        QCOMPARE(fixture.focusStorage->snapshot().remaining, 1400.0);
+    else
+        QCOMPARE(fixture.focusStorage->file.value_or(QByteArray()), fileBefore);
 
     // Showing again never checkpoints.
-    fixture.log.clear();
+    const int writesWhenHidden = fixture.focusStorage->writes;
     if (byDeactivation)
         store.setAppActive(true);
     else
         store.setDashboardVisible(true);
-    QVERIFY(!fixture.log.entries().contains(u"focus.checkpoint"_s));
+    QCOMPARE(fixture.focusStorage->writes, writesWhenHidden);
     QVERIFY(store.healthService().isRefreshing());
+    if (quitting)
+        gate.release(true);
 }
 
 void tst_PlenkStore::resigningActiveEndsTheWelcomePreviewFirst()
@@ -384,14 +401,13 @@ void tst_PlenkStore::focusNotificationsSetting()
     QVERIFY(notifications.isEnabled());
     QVERIFY(!notifications.authorizationError());
     QCOMPARE(notifications.authorizationRevision(), 1u);
-    QCOMPARE(fixture.log.entries(),
-        (QStringList {u"notifications.scheduleSync"_s, u"notifications.startAuthorizationTask"_s, u"play(toggle)"_s}));
+    QCOMPARE(fixture.log.entries(), QStringList {u"play(toggle)"_s});
 
     fixture.log.clear();
     store.setFocusNotificationsEnabled(false);
     QVERIFY(!notifications.isEnabled());
     QCOMPARE(notifications.authorizationRevision(), 2u);
-    QCOMPARE(fixture.log.entries(), (QStringList {u"notifications.scheduleSync"_s, u"play(toggle)"_s}));
+    QCOMPARE(fixture.log.entries(), QStringList {u"play(toggle)"_s});
 }
 
 void tst_PlenkStore::focusNotificationsSettingWithoutNotifications()
