@@ -25,8 +25,8 @@ int mixingRate(const QAudioDevice &device)
     return preferred >= 22050 && preferred <= 96000 ? preferred : 48000;
 }
 
-// Silence kept flowing before the stream is suspended: long enough that the device's buffer
-// holds nothing but silence when it pauses, so a resumed stream never replays a stale tail.
+// Silence kept flowing before the idle stream is suspended: long enough that the device's
+// buffer holds nothing but silence when it pauses, so a resumed stream never replays a stale tail.
 constexpr double idleSecondsBeforeSuspend = 0.5;
 // The stream's buffer: short, so a cue follows its click closely.
 constexpr double bufferSeconds = 0.06;
@@ -159,15 +159,12 @@ private:
 
     void scheduleIdleCheck()
     {
-        if (!m_idleCheck.isActive()) {
-            m_idleCheck.setSingleShot(false);
-            m_idleCheck.setInterval(int(idleSecondsBeforeSuspend * 1000));
-            QObject::connect(
-                &m_idleCheck, &QTimer::timeout, this, [this] { suspendIfIdle(); }, Qt::UniqueConnection);
+        if (!m_idleCheck.isActive())
             m_idleCheck.start();
-        }
     }
 
+    // An idle stream is corked, not closed: it keeps its place at the sound server, so the
+    // next cue starts at the stream's usual latency instead of that of a new connection.
     void suspendIfIdle()
     {
         if (!m_sink || m_sink->state() == QAudio::SuspendedState || m_sink->state() == QAudio::StoppedState) {

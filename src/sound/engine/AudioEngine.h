@@ -21,7 +21,8 @@ class AudioVoice;
 // Every voice and layer of the application mixed into one output stream. The stream (a
 // QAudioSink) lives on its own thread, so a busy window never makes the sound stutter; it pulls
 // from the mixer, which reads only atomics the main thread writes. When nothing has sounded for
-// a moment the stream is suspended, so an idle process stops waking for audio.
+// a moment the stream is suspended (corked) until the next start, so an idle process stops
+// waking for audio.
 //
 // Offline engines have no stream: tests and benchmarks pull the mix with renderOffline.
 class AudioEngine final : public QObject {

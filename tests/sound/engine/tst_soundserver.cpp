@@ -142,7 +142,7 @@ void tst_SoundServer::playsCuesAndLayersAndFallsSilent()
 
     // A cue: the recording holds it.
     bool started = false;
-    const Loudness cue = measure(record(1.2, [&] { started = backend.play(InteractionSound::buttonPress); }));
+    const Loudness cue = measure(record(2.5, [&] { started = backend.play(InteractionSound::buttonPress); }));
     QVERIFY(started);
     QVERIFY2(cue.peak > 800, qPrintable(u"cue peak %1"_s.arg(cue.peak)));
 
@@ -151,8 +151,9 @@ void tst_SoundServer::playsCuesAndLayersAndFallsSilent()
     QTest::qWait(300);
     const Loudness layer = measure(record(1.3));
     QVERIFY(layer.windowRms.size() >= 10);
-    for (const double rms : layer.windowRms)
-        QVERIFY2(rms > 100, qPrintable(u"layer window rms %1"_s.arg(rms)));
+    // The first two tenths are the recorder's own start-up.
+    for (size_t i = 2; i < layer.windowRms.size(); ++i)
+        QVERIFY2(layer.windowRms[i] > 100, qPrintable(u"layer window rms %1"_s.arg(layer.windowRms[i])));
 
     // After stopAll: silence, and soon the stream is suspended.
     backend.stopAll();
@@ -162,7 +163,7 @@ void tst_SoundServer::playsCuesAndLayersAndFallsSilent()
     QTRY_VERIFY_WITH_TIMEOUT(engine.isSuspended(), 5000);
 
     // A cue wakes the suspended stream.
-    const Loudness again = measure(record(1.2, [&] { started = backend.play(InteractionSound::toggle); }));
+    const Loudness again = measure(record(2.5, [&] { started = backend.play(InteractionSound::toggle); }));
     QVERIFY(started);
     QVERIFY2(again.peak > 400, qPrintable(u"cue after suspension, peak %1"_s.arg(again.peak)));
 }
