@@ -1,12 +1,11 @@
 #include "app/PlenkApp.h"
 #include "app/SingleInstance.h"
+#include "app/views/AppWindows.h"
 
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("plenk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenk"));
     QApplication::setDesktopFileName(QStringLiteral("plenk"));
+    // The main window decides what closing it means (it quits while no tray icon exists).
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const auto paths = plenk::platform::AppPaths::fromEnvironment();
     plenk::SingleInstance instance(paths.runtimeDir);
@@ -23,17 +24,8 @@ int main(int argc, char *argv[])
     // Every long-lived service exists before the first window.
     const plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths);
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("main"));
-    window.setWindowTitle(QStringLiteral("plenk."));
-    window.setMinimumSize(660, 640);
-    window.resize(1180, 850);
-    window.setCentralWidget(new QLabel(QStringLiteral("plenk."), &window));
-    instance.setActivationHandler([&window] {
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
-    window.show();
+    plenk::AppWindows windows(plenkApp.store());
+    instance.setActivationHandler([&windows] { windows.presentMainWindow(); });
+    windows.start();
     return QApplication::exec();
 }

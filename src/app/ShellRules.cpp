@@ -1,0 +1,67 @@
+#include "app/ShellRules.h"
+
+#include <algorithm>
+
+namespace plenk {
+
+PlenkModule highlightedModule(PlenkModule selection)
+{
+    switch (selection) {
+    case PlenkModule::solitaire:
+    case PlenkModule::minesweeper:
+    case PlenkModule::utilities:
+    case PlenkModule::coffee:
+        return PlenkModule::shelf;
+    case PlenkModule::today:
+        return PlenkModule::home;
+    default:
+        return selection;
+    }
+}
+
+PlenkModule screenModule(PlenkModule module)
+{
+    return isHidden(module) ? PlenkModule::home : module;
+}
+
+std::optional<int> goMenuShortcutDigit(PlenkModule module)
+{
+    const auto found = std::ranges::find(allPlenkModules, module);
+    const auto position = static_cast<int>(std::distance(allPlenkModules.begin(), found));
+    if (position <= 8)
+        return position + 1;
+    if (position == 9)
+        return 0;
+    return std::nullopt;
+}
+
+QString sidebarToggleTitle(bool navigationVisible)
+{
+    return navigationVisible ? QStringLiteral("Hide sidebar") : QStringLiteral("Show sidebar");
+}
+
+QString focusStatusText(bool needsRecoveryDecision, FocusStatusPhase phase, const QString &clockText)
+{
+    if (needsRecoveryDecision)
+        return QStringLiteral("Focus · review saved session");
+    switch (phase) {
+    case FocusStatusPhase::idle:
+        return QStringLiteral("A nicer place to be");
+    case FocusStatusPhase::running:
+        return QStringLiteral("Focus · ") + clockText;
+    case FocusStatusPhase::paused:
+        return QStringLiteral("Paused · ") + clockText;
+    case FocusStatusPhase::completed:
+        return QStringLiteral("Focus complete");
+    }
+    return {};
+}
+
+QString shelfScrollTarget(const ShelfPosition &position)
+{
+    if (position.isItem())
+        return QStringLiteral("item.") + position.itemID();
+    return QStringLiteral("section.") + QString::number(static_cast<int>(position.sectionValue()));
+}
+
+} // namespace plenk

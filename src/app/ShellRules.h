@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/PlenkModule.h"
+#include "shelf/ShelfPosition.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace plenk {
+
+// Rules of the main window's frame that need no widget: which sidebar row a module lights, the
+// Go menu's shortcut digits, the Focus pill's text and the shelf's scroll targets.
+
+// The modules opened from the App shelf light the shelf row; Today (never shown) lights Home.
+[[nodiscard]] PlenkModule highlightedModule(PlenkModule selection);
+
+// The module whose screen shows `module`: itself, or Home for the five modules without a screen.
+[[nodiscard]] PlenkModule screenModule(PlenkModule module);
+
+// The digit of the Go menu shortcut: the module's place in the full module list plus one, with
+// the tenth place on 0. Modules past the tenth place have none, and so nothing uses 8 (Files).
+[[nodiscard]] std::optional<int> goMenuShortcutDigit(PlenkModule module);
+
+// The sidebar command and the toggle button name what they will do.
+[[nodiscard]] QString sidebarToggleTitle(bool navigationVisible);
+
+// The phases of a Focus session as the status bar tells them apart.
+enum class FocusStatusPhase { idle, running, paused, completed };
+
+// The status bar's Focus text: a pending saved-session decision wins over every phase.
+[[nodiscard]] QString focusStatusText(bool needsRecoveryDecision, FocusStatusPhase phase, const QString &clockText);
+
+// Widgets on the App shelf screen carry this dynamic property with shelfScrollTarget() of the
+// tile or section they show, so that the window can scroll back to them.
+inline constexpr char shelfScrollTargetProperty[] = "plenkShelfScrollTarget";
+[[nodiscard]] QString shelfScrollTarget(const ShelfPosition &position);
+
+} // namespace plenk

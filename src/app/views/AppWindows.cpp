@@ -1,0 +1,43 @@
+#include "app/views/AppWindows.h"
+
+#include "app/MainWindowScene.h"
+#include "app/PlenkStore.h"
+#include "app/views/FeedbackWindow.h"
+#include "app/views/MainWindow.h"
+#include "ui/AccessibilityPortalWatcher.h"
+#include "ui/AccessibilitySettings.h"
+
+#include <QCoreApplication>
+
+namespace plenk {
+
+AppWindows::AppWindows(PlenkStore &store, QObject *parent)
+    : QObject(parent)
+    , m_accessibility(std::make_unique<AccessibilitySettings>())
+    , m_accessibilityWatcher(std::make_unique<AccessibilityPortalWatcher>(*m_accessibility))
+    , m_scene(std::make_unique<MainWindowScene>(store))
+    , m_feedback(std::make_unique<FeedbackWindow>(store))
+{
+    PlenkCommands::Actions actions {
+        .openMainWindow = [this] { presentMainWindow(); },
+        .openFeedback = [this](PlenkCommands::FeedbackKind kind) { m_feedback->openFor(kind); },
+        .confirmExit = [this](const QString &action) { return m_scene->confirmExit(action); },
+        .quit = [] { QCoreApplication::quit(); },
+        .navigationBlocked = {},
+    };
+    m_main = std::make_unique<MainWindow>(store, *m_scene, *m_accessibility, std::move(actions));
+}
+
+AppWindows::~AppWindows() = default;
+
+void AppWindows::start()
+{
+    m_scene->presentDashboardOnce([this] { presentMainWindow(); });
+}
+
+void AppWindows::presentMainWindow()
+{
+    m_main->present();
+}
+
+} // namespace plenk

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace plenk {
+
+class AccessibilitySettings;
+class AccessibilityPortalWatcher;
+class FeedbackWindow;
+class MainWindow;
+class MainWindowScene;
+class PlenkStore;
+
+// The application's windows over the store: the main window with its scene closures and menu
+// commands, and the feedback window, sharing the desktop's accessibility settings.
+class AppWindows final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppWindows)
+public:
+    explicit AppWindows(PlenkStore &store, QObject *parent = nullptr);
+    ~AppWindows() override;
+
+    [[nodiscard]] MainWindow &mainWindow() const { return *m_main; }
+    [[nodiscard]] FeedbackWindow &feedbackWindow() const { return *m_feedback; }
+    [[nodiscard]] MainWindowScene &scene() const { return *m_scene; }
+
+    // The first report of the window scene: brings up the welcome when it is due and opens the
+    // main window. Later calls do nothing.
+    void start();
+    // Shows the main window and brings it to the front (another launch asked for it).
+    void presentMainWindow();
+
+private:
+    std::unique_ptr<AccessibilitySettings> m_accessibility;
+    std::unique_ptr<AccessibilityPortalWatcher> m_accessibilityWatcher;
+    std::unique_ptr<MainWindowScene> m_scene;
+    std::unique_ptr<FeedbackWindow> m_feedback;
+    std::unique_ptr<MainWindow> m_main;
+};
+
+} // namespace plenk

@@ -1,0 +1,609 @@
+#include "app/views/DashboardView.h"
+
+#include "app/DashboardNavigation.h"
+#include "app/PlenkStore.h"
+#include "app/ShellRules.h"
+#include "app/views/FocusStatusPill.h"
+#include "app/views/ShellGuards.h"
+#include "app/views/SidebarView.h"
+#include "ui/Environment.h"
+#include "ui/PlenkTheme.h"
+#include "ui/views/Accessibility.h"
+#include "ui/views/PlenkBackground.h"
+#include "ui/views/RetroButton.h"
+#include "ui/views/ThemeBinding.h"
+
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace plenk {
+
+namespace {
+
+constexpr int statusHorizontalPadding = 28;
+constexpr int statusVerticalPadding = 12;
+constexpr int statusSpacing = 8;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+// A 1-pixel line in the palette's line colour.
+class LineSeparator final : public QWidget {
+public:
+    LineSeparator(Qt::Orientation orientation, QWidget *parent)
+        : QWidget(parent)
+    {
+        if (orientation == Qt::Vertical)
+            setFixedWidth(1);
+        else
+            setFixedHeight(1);
+        ui::markDecorative(this);
+        ui::Environment::follow(this, [this](ui::Environment &environment) {
+            m_color = environment.palette().line;
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color); }
+
+private:
+    QColor m_color;
+};
+
+// The top bar's backing: a panel-to-casing gradient with a faint hairline along the bottom.
+class TopBar final : public QWidget {
+public:
+    explicit TopBar(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("shell.topBar"));
+        ui::Environment::follow(this, [this](ui::Environment &environment) {
+            m_palette = environment.palette();
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, m_palette.panel);
+        gradient.setColorAt(1, m_palette.casing);
+        painter.fillRect(rect(), gradient);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), withAlpha(m_palette.line, 0.5));
+    }
+
+private:
+    PlenkPalette m_palette;
+};
+
+// The content column: the window backdrop behind whatever the column holds.
+class BackdropColumn final : public QWidget {
+public:
+    explicit BackdropColumn(QWidget *parent)
+        : QWidget(parent)
+        , m_background(new PlenkBackground(this))
+    {
+        m_background->lower();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_background->setGeometry(rect());
+        m_background->lower();
+    }
+
+private:
+    PlenkBackground *m_background;
+};
+
+// Dims the module area under the open drawer and catches every click on it, so nothing below
+// is reached. The drawer's shadow is drawn here too, along the drawer's trailing edge.
+class Scrim final : public QWidget {
+public:
+    Scrim(std::function<void()> clicked, QWidget *parent)
+        : QWidget(parent)
+        , m_clicked(std::move(clicked))
+    {
+        setObjectName(QStringLiteral("shell.scrim"));
+        ui::markDecorative(this);
+        setAttribute(Qt::WA_TransparentForMouseEvents, false); // decorative, yet it must take clicks
+        ui::Environment::follow(this, [this](ui::Environment &environment) {
+            m_ink = environment.palette().ink;
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), withAlpha(m_ink, 0.16));
+        // Shadow of radius 12, offset 4 to the trailing side of the drawer.
+        QLinearGradient shadow(SidebarView::width, 0, SidebarView::width + 16, 0);
+        shadow.setColorAt(0, withAlpha(m_ink, 0.16));
+        shadow.setColorAt(1, withAlpha(m_ink, 0.0));
+        painter.fillRect(QRect(SidebarView::width, 0, 16, height()), shadow);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()) && m_clicked)
+            m_clicked();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+
+private:
+    std::function<void()> m_clicked;
+    QColor m_ink;
+};
+
+} // namespace
+
+// MARK: - Status bar
+
+ShellStatusBar::ShellStatusBar(FocusStatusPill *pill, QWidget *parent)
+    : QWidget(parent)
+    , m_pill(pill)
+{
+    setObjectName(QStringLiteral("shell.statusBar"));
+    m_pill->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ui::Environment::follow(this, [this](ui::Environment &environment) {
+        m_hairline = withAlpha(environment.palette().line, 0.5);
+        updateGeometry();
+        update();
+    });
+}
+
+void ShellStatusBar::setSoundControls(QWidget *controls)
+{
+    if (m_sound && m_sound != controls)
+        m_sound->deleteLater();
+    m_sound = controls;
+    if (controls) {
+        controls->setParent(this);
+        controls->show();
+    }
+    updateGeometry();
+    arrange();
+}
+
+namespace {
+QSize preferredSize(const QWidget *widget)
+{
+    return widget->sizeHint().expandedTo(widget->minimumSize());
+}
+} // namespace
+
+bool ShellStatusBar::fitsOneRow(int width) const
+{
+    const int sound = m_sound ? preferredSize(m_sound).width() + statusSpacing : 0;
+    return preferredSize(m_pill).width() + sound + 2 * statusHorizontalPadding <= width;
+}
+
+int ShellStatusBar::heightForWidth(int width) const
+{
+    const int pill = preferredSize(m_pill).height();
+    const int sound = m_sound ? preferredSize(m_sound).height() : 0;
+    const int content = fitsOneRow(width) ? std::max(pill, sound) : pill + (m_sound ? statusSpacing + sound : 0);
+    return content + 2 * statusVerticalPadding;
+}
+
+QSize ShellStatusBar::sizeHint() const
+{
+    const int sound = m_sound ? preferredSize(m_sound).width() + statusSpacing : 0;
+    const int width = preferredSize(m_pill).width() + sound + 2 * statusHorizontalPadding;
+    return {width, heightForWidth(width)};
+}
+
+QSize ShellStatusBar::minimumSizeHint() const
+{
+    return {0, heightForWidth(this->width() > 0 ? this->width() : sizeHint().width())};
+}
+
+void ShellStatusBar::arrange()
+{
+    const QRect area = rect().adjusted(
+        statusHorizontalPadding, statusVerticalPadding, -statusHorizontalPadding, -statusVerticalPadding);
+    const QSize pill = preferredSize(m_pill);
+    const bool stacked = !fitsOneRow(width());
+    if (stacked != m_stacked) {
+        m_stacked = stacked;
+        // The bar's height follows the arrangement.
+        setFixedHeight(heightForWidth(width()));
+    }
+    if (!m_sound) {
+        m_pill->setGeometry(area.left(), area.top() + (area.height() - pill.height()) / 2, pill.width(), pill.height());
+        return;
+    }
+    const QSize sound = preferredSize(m_sound);
+    if (!stacked) {
+        const int rowHeight = area.height();
+        m_pill->setGeometry(area.left(), area.top() + (rowHeight - pill.height()) / 2, pill.width(), pill.height());
+        m_sound->setGeometry(area.right() + 1 - sound.width(), area.top() + (rowHeight - sound.height()) / 2,
+            sound.width(), sound.height());
+    } else {
+        m_pill->setGeometry(area.left(), area.top(), pill.width(), pill.height());
+        const int width = std::min(sound.width(), area.width());
+        m_sound->setGeometry(
+            area.right() + 1 - width, area.top() + pill.height() + statusSpacing, width, sound.height());
+    }
+}
+
+void ShellStatusBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setFixedHeight(heightForWidth(width()));
+    arrange();
+}
+
+bool ShellStatusBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        setFixedHeight(heightForWidth(width()));
+        arrange();
+    }
+    return QWidget::event(event);
+}
+
+void ShellStatusBar::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(QRect(0, 0, width(), 1), m_hairline);
+}
+
+// MARK: - Dashboard
+
+DashboardView::DashboardView(
+    PlenkStore &store, ui::Environment &environment, ModuleScreenFactory screens, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_environment(environment)
+    , m_columnEnvironment(environment.derive(this))
+    , m_screens(screens ? std::move(screens) : ModuleContainer::factory(store))
+{
+    setObjectName(QStringLiteral("shell.dashboard"));
+    setMinimumSize(660, 640);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto consume = [this] { return consumeSidebarFocusRequest(); };
+    auto chosen = [this](PlenkModule module) { didChooseModule(module); };
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_rail = new QWidget(this);
+    m_rail->setObjectName(QStringLiteral("shell.rail"));
+    auto *railLayout = new QHBoxLayout(m_rail);
+    railLayout->setContentsMargins(0, 0, 0, 0);
+    railLayout->setSpacing(0);
+    m_railSidebar = new SidebarView(store, consume, chosen, m_rail);
+    railLayout->addWidget(m_railSidebar);
+    railLayout->addWidget(new LineSeparator(Qt::Vertical, m_rail));
+    row->addWidget(m_rail);
+
+    m_contentColumn = new BackdropColumn(this);
+    auto *column = new QVBoxLayout(m_contentColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTopBar(m_contentColumn));
+    column->addWidget(buildModuleArea(m_contentColumn), 1);
+    row->addWidget(m_contentColumn, 1);
+
+    DashboardNavigation &navigation = m_store.navigation();
+    connect(&navigation, &DashboardNavigation::isRailVisibleChanged, this, &DashboardView::applyLayout);
+    connect(&navigation, &DashboardNavigation::isDrawerOpenChanged, this, &DashboardView::applyLayout);
+    connect(&navigation, &DashboardNavigation::isCompactChanged, this, &DashboardView::showToggleState);
+    connect(&navigation, &DashboardNavigation::toggleFocusRequestChanged, this,
+        [this] { m_toggle->setFocus(Qt::OtherFocusReason); });
+    connect(&navigation, &DashboardNavigation::sidebarFocusRequestChanged, this, [this] {
+        if (m_toggle->hasFocus())
+            m_toggle->clearFocus();
+    });
+    connect(&m_store, &PlenkStore::selectionChanged, this, [this] {
+        m_store.navigation().closeDrawer();
+        m_title->setText(title(m_store.selection()));
+        showScreen(!m_environment.reduceMotion());
+    });
+
+    m_title->setText(title(m_store.selection()));
+    showScreen(false);
+    applyLayout();
+}
+
+QWidget *DashboardView::buildTopBar(QWidget *parent)
+{
+    m_topBar = new TopBar(parent);
+    auto *layout = new QHBoxLayout(m_topBar);
+    layout->setContentsMargins(28, 8, 28, 8);
+    layout->setSpacing(12);
+
+    m_toggle = new RetroButton(QStringLiteral("Sidebar"), false, m_topBar);
+    m_toggle->setObjectName(QStringLiteral("shell.sidebar.toggle"));
+    m_toggle->setSymbol(QStringLiteral("sidebar.left"));
+    m_toggle->setFocusPolicy(Qt::StrongFocus);
+    connect(
+        m_toggle, &QAbstractButton::clicked, this, [this] { runNavigationAction(&DashboardView::toggleNavigation); });
+
+    m_wordmark = new QLabel(QStringLiteral("plenk."), m_topBar);
+    m_wordmark->setObjectName(QStringLiteral("shell.wordmark"));
+    m_wordmark->setFont(PlenkTheme::makeFont(23, QFont::Black, PlenkTheme::Design::rounded));
+    ui::bindTextColor(m_wordmark, PaletteRole::ink);
+    ui::markDecorative(m_wordmark);
+
+    m_title = new QLabel(m_topBar);
+    m_title->setObjectName(QStringLiteral("shell.moduleTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    ui::bindFont(m_title, PlenkTheme::FunctionalText::navigation);
+    ui::bindTextColor(m_title, PaletteRole::mutedInk);
+
+    layout->addWidget(m_toggle);
+    layout->addWidget(m_wordmark);
+    layout->addStretch(1);
+    layout->addWidget(m_title);
+    return m_topBar;
+}
+
+QWidget *DashboardView::buildModuleArea(QWidget *parent)
+{
+    m_moduleArea = new QWidget(parent);
+    m_moduleArea->setObjectName(QStringLiteral("shell.moduleArea"));
+    m_moduleArea->installEventFilter(this);
+    auto *areaLayout = new QVBoxLayout(m_moduleArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+
+    m_moduleColumn = new QWidget(m_moduleArea);
+    m_moduleColumn->setObjectName(QStringLiteral("shell.moduleColumn"));
+    m_columnEnvironment->attachTo(m_moduleColumn);
+    auto *columnLayout = new QVBoxLayout(m_moduleColumn);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+
+    m_scroll = new QScrollArea(m_moduleColumn);
+    m_scroll->setObjectName(QStringLiteral("shell.moduleScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->installEventFilter(this);
+
+    auto *content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("shell.moduleContent"));
+    content->setAutoFillBackground(false);
+    auto *centring = new QHBoxLayout(content);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
+    m_screenHolder = new QWidget(content);
+    m_screenHolder->setMaximumWidth(moduleMaximumWidth);
+    auto *holderLayout = new QVBoxLayout(m_screenHolder);
+    holderLayout->setContentsMargins(modulePadding, modulePadding, modulePadding, modulePadding);
+    holderLayout->setSpacing(0);
+    centring->addStretch(0);
+    centring->addWidget(m_screenHolder, 1);
+    centring->addStretch(0);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on; the backdrop shows through
+    columnLayout->addWidget(m_scroll, 1);
+
+    m_statusBar = new ShellStatusBar(new FocusStatusPill(m_store.focus()), m_moduleColumn);
+    columnLayout->addWidget(m_statusBar);
+    areaLayout->addWidget(m_moduleColumn);
+
+    m_scrim = new Scrim([this] { runNavigationAction(&DashboardView::closeDrawer); }, m_moduleArea);
+    m_scrim->hide();
+
+    m_drawer = new QWidget(m_moduleArea);
+    m_drawer->setObjectName(QStringLiteral("shell.drawer"));
+    auto *drawerLayout = new QHBoxLayout(m_drawer);
+    drawerLayout->setContentsMargins(0, 0, 0, 0);
+    drawerLayout->setSpacing(0);
+    m_drawerSidebar = new SidebarView(
+        m_store, [this] { return consumeSidebarFocusRequest(); },
+        [this](PlenkModule module) { didChooseModule(module); }, m_drawer);
+    drawerLayout->addWidget(m_drawerSidebar);
+    drawerLayout->addWidget(new LineSeparator(Qt::Vertical, m_drawer));
+    m_drawer->hide();
+    return m_moduleArea;
+}
+
+bool DashboardView::canToggleNavigation() const
+{
+    return !navigationIsBlocked(m_store);
+}
+
+void DashboardView::runNavigationAction(void (DashboardView::*action)())
+{
+    if (canToggleNavigation())
+        (this->*action)();
+}
+
+void DashboardView::toggleNavigation()
+{
+    m_store.navigation().toggle();
+}
+
+void DashboardView::closeDrawer()
+{
+    m_store.navigation().closeDrawer();
+}
+
+bool DashboardView::consumeSidebarFocusRequest()
+{
+    DashboardNavigation &navigation = m_store.navigation();
+    if (!navigation.isNavigationVisible() || !navigation.pendingSidebarFocus())
+        return false;
+    navigation.setPendingSidebarFocus(false);
+    return true;
+}
+
+void DashboardView::didChooseModule(PlenkModule module)
+{
+    if (module == m_store.selection())
+        m_store.navigation().closeDrawer();
+}
+
+void DashboardView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_store.navigation().updateLayout(width());
+    applyLayout();
+}
+
+void DashboardView::applyLayout()
+{
+    const DashboardNavigation &navigation = m_store.navigation();
+    const bool compact = width() < DashboardNavigation::compactWidthLimit;
+    m_compact = compact;
+    m_environment.setCompactLayout(compact);
+    const bool railShown = !compact && navigation.isRailVisible();
+    const bool drawerShown = compact && navigation.isDrawerOpen();
+
+    m_rail->setVisible(railShown);
+    m_wordmark->setVisible(compact || !navigation.isRailVisible());
+    m_scrim->setVisible(drawerShown);
+    m_drawer->setVisible(drawerShown);
+    if (drawerShown) {
+        positionDrawer();
+        m_scrim->raise();
+        m_drawer->raise();
+    }
+    m_moduleColumn->setEnabled(!drawerShown);
+    m_columnEnvironment->setNavigationCovered(drawerShown);
+    showToggleState();
+    QTimer::singleShot(0, this, &DashboardView::publishViewport);
+}
+
+void DashboardView::positionDrawer()
+{
+    m_scrim->setGeometry(m_moduleArea->rect());
+    m_drawer->setGeometry(0, 0, SidebarView::width + 1, m_moduleArea->height());
+}
+
+void DashboardView::showToggleState()
+{
+    const bool visible = m_store.navigation().isNavigationVisible();
+    const QString label = sidebarToggleTitle(visible);
+    m_toggle->setAccessibleName(label);
+    m_toggle->setAccessibleDescription(visible ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    m_toggle->setToolTip(label + QStringLiteral(" (F9)"));
+}
+
+bool DashboardView::handleEscape()
+{
+    if (!canToggleNavigation() || !m_store.navigation().isDrawerOpen())
+        return false;
+    m_store.navigation().closeDrawer();
+    return true;
+}
+
+void DashboardView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && handleEscape()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+bool DashboardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_moduleArea && event->type() == QEvent::Resize && m_drawer->isVisible())
+        positionDrawer();
+    if (watched == m_scroll && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        publishViewport();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardView::publishViewport()
+{
+    const QWidget *root = window();
+    m_columnEnvironment->setModuleScrollViewport(QRect(m_scroll->mapTo(root, QPoint(0, 0)), m_scroll->size()));
+}
+
+void DashboardView::showScreen(bool animated)
+{
+    const PlenkModule module = m_store.selection();
+    if (m_screen)
+        delete m_screen.data();
+    m_screen = m_screens(module, m_screenHolder);
+    m_screenHolder->layout()->addWidget(m_screen);
+    m_scroll->verticalScrollBar()->setValue(0);
+
+    if (m_fade) {
+        m_fade->stop();
+        m_fade->deleteLater();
+        m_fade = nullptr;
+    }
+    if (animated) {
+        auto *effect = new QGraphicsOpacityEffect(m_screen);
+        effect->setOpacity(0);
+        m_screen->setGraphicsEffect(effect);
+        m_fade = new QVariantAnimation(this);
+        m_fade->setStartValue(0.0);
+        m_fade->setEndValue(1.0);
+        m_fade->setDuration(moduleFadeMilliseconds);
+        m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+        QPointer<QWidget> screen = m_screen;
+        connect(m_fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+        connect(m_fade, &QVariantAnimation::finished, this, [this, screen] {
+            if (screen)
+                screen->setGraphicsEffect(nullptr); // draws faster without the effect
+            m_fade = nullptr;
+        });
+        m_fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    Q_EMIT screenReplaced(m_screen);
+    restoreShelfPosition();
+}
+
+void DashboardView::restoreShelfPosition()
+{
+    if (m_store.selection() != PlenkModule::shelf)
+        return;
+    const std::optional<ShelfPosition> position = m_store.shelfReturnPosition();
+    if (!position)
+        return;
+    // One turn of the event loop, so that the shelf screen has laid out.
+    QPointer<QWidget> screen = m_screen;
+    QTimer::singleShot(0, this, [this, screen, target = shelfScrollTarget(*position)] {
+        if (!screen || screen != m_screen || m_store.selection() != PlenkModule::shelf)
+            return;
+        // Lay the new screen out now: its size decides how far the area can scroll.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *content = m_scroll->widget();
+        const auto children = screen->findChildren<QWidget *>();
+        const auto found = std::ranges::find_if(children, [&target](const QWidget *child) {
+            return child->property(shelfScrollTargetProperty).toString() == target;
+        });
+        if (found == children.end())
+            return; // nothing on the shelf carries that position
+        QWidget *tile = *found;
+        const int centre = tile->mapTo(content, QPoint(0, tile->height() / 2)).y();
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        bar->setValue(std::clamp(centre - m_scroll->viewport()->height() / 2, bar->minimum(), bar->maximum()));
+    });
+}
+
+} // namespace plenk

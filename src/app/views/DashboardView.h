@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/PlenkModule.h"
+#include "app/views/ModuleContainer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace plenk {
+
+class FocusStatusPill;
+class PlenkStore;
+class RetroButton;
+class SidebarView;
+
+namespace ui {
+class Environment;
+}
+
+// The status bar under the module screens: the Focus pill and, beside it, the quick sound
+// controls. When one row does not fit, the controls move under the pill, at the trailing edge.
+class ShellStatusBar final : public QWidget {
+    Q_OBJECT
+public:
+    ShellStatusBar(FocusStatusPill *pill, QWidget *parent = nullptr);
+
+    // Takes `controls` into the bar (none removes them).
+    void setSoundControls(QWidget *controls);
+    [[nodiscard]] QWidget *soundControls() const { return m_sound; }
+    [[nodiscard]] bool isStacked() const { return m_stacked; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    [[nodiscard]] bool fitsOneRow(int width) const;
+    void arrange();
+
+    FocusStatusPill *m_pill;
+    QPointer<QWidget> m_sound;
+    bool m_stacked = false;
+    QColor m_hairline;
+};
+
+// The whole main window's content: the sidebar rail or, below 960 pixels of width, the drawer
+// over the module area; the top bar with the sidebar toggle, the wordmark and the module title;
+// the module screen in its scroll area; and the status bar. It keeps no navigation state of its
+// own: the store's DashboardNavigation decides what shows.
+class DashboardView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int moduleMaximumWidth = 1080;
+    static constexpr int modulePadding = 28;
+    static constexpr int moduleFadeMilliseconds = 200;
+
+    // `environment` is the window's; the module column gets one derived from it. Without a
+    // factory the module container's screens are shown.
+    DashboardView(
+        PlenkStore &store, ui::Environment &environment, ModuleScreenFactory screens = {}, QWidget *parent = nullptr);
+
+    [[nodiscard]] SidebarView *railSidebar() const { return m_railSidebar; }
+    [[nodiscard]] SidebarView *drawerSidebar() const { return m_drawerSidebar; }
+    [[nodiscard]] QWidget *rail() const { return m_rail; }
+    [[nodiscard]] QWidget *drawer() const { return m_drawer; }
+    [[nodiscard]] QWidget *scrim() const { return m_scrim; }
+    [[nodiscard]] QLabel *wordmark() const { return m_wordmark; }
+    [[nodiscard]] QLabel *moduleTitle() const { return m_title; }
+    [[nodiscard]] RetroButton *sidebarToggle() const { return m_toggle; }
+    [[nodiscard]] QScrollArea *moduleScroll() const { return m_scroll; }
+    [[nodiscard]] QWidget *moduleColumn() const { return m_moduleColumn; }
+    [[nodiscard]] QWidget *currentScreen() const { return m_screen; }
+    [[nodiscard]] ShellStatusBar *statusBar() const { return m_statusBar; }
+    [[nodiscard]] ui::Environment &columnEnvironment() const { return *m_columnEnvironment; }
+
+    // The toggle, the scrim and Escape act only while this holds.
+    [[nodiscard]] bool canToggleNavigation() const;
+    // Whether the sidebar may take a pending focus request now; consumes it.
+    bool consumeSidebarFocusRequest();
+    void didChooseModule(PlenkModule module);
+    // Escape closes an open drawer; answers whether it did (otherwise the key travels on).
+    bool handleEscape();
+
+Q_SIGNALS:
+    // A new module screen is in place (after the selection changed).
+    void screenReplaced(QWidget *screen);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildTopBar(QWidget *parent);
+    QWidget *buildModuleArea(QWidget *parent);
+    void runNavigationAction(void (DashboardView::*action)());
+    void toggleNavigation();
+    void closeDrawer();
+    void applyLayout();
+    void positionDrawer();
+    void showToggleState();
+    void showScreen(bool animated);
+    void restoreShelfPosition();
+    void publishViewport();
+
+    PlenkStore &m_store;
+    ui::Environment &m_environment;
+    ui::Environment *m_columnEnvironment;
+    ModuleScreenFactory m_screens;
+    bool m_compact = false;
+
+    QWidget *m_rail = nullptr;
+    SidebarView *m_railSidebar = nullptr;
+    QWidget *m_contentColumn = nullptr;
+    QWidget *m_topBar = nullptr;
+    RetroButton *m_toggle = nullptr;
+    QLabel *m_wordmark = nullptr;
+    QLabel *m_title = nullptr;
+    QWidget *m_moduleArea = nullptr;
+    QWidget *m_moduleColumn = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_screenHolder = nullptr;
+    QPointer<QWidget> m_screen;
+    QVariantAnimation *m_fade = nullptr;
+    ShellStatusBar *m_statusBar = nullptr;
+    QWidget *m_scrim = nullptr;
+    QWidget *m_drawer = nullptr;
+    SidebarView *m_drawerSidebar = nullptr;
+};
+
+} // namespace plenk

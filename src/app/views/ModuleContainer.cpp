@@ -1,0 +1,63 @@
+#include "app/views/ModuleContainer.h"
+
+#include "app/PlenkStore.h"
+#include "app/ShellRules.h"
+#include "ui/views/PageHeading.h"
+#include "ui/views/RetroPanel.h"
+#include "ui/views/ThemeBinding.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace plenk {
+
+namespace {
+
+QString eyebrow(PlenkModule module)
+{
+    for (const ModuleNavigationGroup &group : ModuleNavigationGroup::all()) {
+        for (const ModuleDescriptor &descriptor : group.modules) {
+            if (descriptor.id == module)
+                return group.title;
+        }
+    }
+    if (highlightedModule(module) == PlenkModule::shelf)
+        return title(PlenkModule::shelf);
+    return QStringLiteral("Plenk");
+}
+
+} // namespace
+
+ModulePlaceholder::ModulePlaceholder(PlenkModule module, QWidget *parent)
+    : QWidget(parent)
+    , m_module(module)
+{
+    setObjectName(QStringLiteral("module.") + rawValue(module));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+    layout->addWidget(new PageHeading(eyebrow(module), title(module), subtitle(module), this));
+
+    auto *panel = new RetroPanel(title(module), symbol(module), this);
+    auto *note = new QLabel(QStringLiteral("This screen is still being made. Everything else keeps working."), panel);
+    note->setWordWrap(true);
+    ui::bindFont(note, PlenkTheme::FunctionalText::body);
+    ui::bindTextColor(note, PaletteRole::mutedInk);
+    panel->addContent(note);
+    layout->addWidget(panel);
+    layout->addStretch(1);
+}
+
+QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWidget *parent)
+{
+    (void)store; // the screens take their services from the store as they land here
+    const PlenkModule shown = screenModule(module);
+    return new ModulePlaceholder(shown, parent);
+}
+
+ModuleScreenFactory ModuleContainer::factory(PlenkStore &store)
+{
+    return [&store](PlenkModule module, QWidget *parent) { return makeScreen(store, module, parent); };
+}
+
+} // namespace plenk

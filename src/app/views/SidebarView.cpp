@@ -1,0 +1,416 @@
+#include "app/views/SidebarView.h"
+
+#include "app/DashboardNavigation.h"
+#include "app/PlenkStore.h"
+#include "app/ShellRules.h"
+#include "app/views/ShellGuards.h"
+#include "ui/Environment.h"
+#include "ui/KitDrawing.h"
+#include "ui/PlenkTheme.h"
+#include "ui/SymbolImages.h"
+#include "ui/views/Accessibility.h"
+#include "ui/views/SymbolView.h"
+#include "ui/views/ThemeBinding.h"
+
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace plenk {
+
+namespace {
+
+constexpr int rowHorizontalPadding = 12;
+constexpr int rowVerticalPadding = 8;
+constexpr int symbolFrame = 20;
+constexpr int symbolSize = 16;
+constexpr int rowSpacing = 12;
+constexpr int selectionDot = 5;
+constexpr double rowCornerRadius = 6;
+
+// Fourteen thin bars and an accent dot: decoration only.
+class SidebarFooter final : public QWidget {
+public:
+    explicit SidebarFooter(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(20 + 2 * 20);
+        ui::markDecorative(this);
+        ui::Environment::follow(this, [this](ui::Environment &environment) {
+            m_palette = environment.palette();
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor bar = m_palette.ink;
+        bar.setAlphaF(0.17f);
+        const double top = (height() - 20) / 2.0;
+        double x = 24;
+        for (int i = 0; i < 14; ++i) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(x, top, 3, 20), 1, 1);
+            painter.fillPath(path, bar);
+            x += 3 + 4;
+        }
+        painter.setBrush(m_palette.green);
+        painter.drawEllipse(QRectF(width() - 24 - 7, height() / 2.0 - 3.5, 7, 7));
+    }
+
+private:
+    PlenkPalette m_palette;
+};
+
+} // namespace
+
+// MARK: - Row
+
+SidebarRow::SidebarRow(PlenkModule module, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_module(module)
+{
+    setObjectName(QStringLiteral("navigation.") + rawValue(module));
+    setText(title(module));
+    setAccessibleName(title(module));
+    setToolTip(subtitle(module));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui::Environment::follow(this, [this](ui::Environment &environment) {
+        m_palette = environment.palette();
+        m_reduceMotion = environment.reduceMotion();
+        setFont(environment.font(PlenkTheme::FunctionalText::navigation));
+        updateGeometry();
+        update();
+    });
+}
+
+void SidebarRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    update();
+}
+
+QSize SidebarRow::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int content = std::max(symbolFrame, metrics.height());
+    return {rowHorizontalPadding * 2 + symbolFrame + rowSpacing + metrics.horizontalAdvance(text()) + rowSpacing
+            + selectionDot,
+        content + 2 * rowVerticalPadding};
+}
+
+QSize SidebarRow::minimumSizeHint() const
+{
+    return {symbolFrame + 2 * rowHorizontalPadding, sizeHint().height()};
+}
+
+void SidebarRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const bool hovered = enabled && m_hovered;
+    const bool pressed = enabled && isDown();
+    painter.setOpacity(!enabled ? 0.45 : (pressed ? 0.7 : 1.0));
+
+    const QRectF shape = QRectF(rect());
+    QPainterPath path;
+    path.addRoundedRect(shape, rowCornerRadius, rowCornerRadius);
+    if (m_selected)
+        painter.fillPath(path, m_palette.paper);
+    else if (hovered)
+        painter.fillPath(path, m_palette.panel);
+    if (hasFocus())
+        strokeRoundedRectInside(painter, shape, rowCornerRadius, m_palette.green, 2);
+    else if (m_selected)
+        strokeRoundedRectInside(painter, shape, rowCornerRadius, m_palette.line, 1);
+
+    const QRect content
+        = rect().adjusted(rowHorizontalPadding, rowVerticalPadding, -rowHorizontalPadding, -rowVerticalPadding);
+    const QPixmap symbolImage = symbolPixmap(symbol(m_module), m_palette.ink, symbolSize, devicePixelRatioF());
+    const QRect symbolRect(content.left() + (symbolFrame - symbolSize) / 2, content.center().y() - symbolSize / 2 + 1,
+        symbolSize, symbolSize);
+    painter.drawPixmap(symbolRect, symbolImage);
+
+    int textRight = content.right();
+    if (m_selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_palette.green);
+        painter.drawEllipse(QRectF(content.right() - selectionDot + 1, content.center().y() - selectionDot / 2.0 + 1,
+            selectionDot, selectionDot));
+        textRight -= selectionDot + rowSpacing;
+    }
+    painter.setPen(m_palette.ink);
+    painter.setFont(font());
+    const QRect textRect(content.left() + symbolFrame + rowSpacing, content.top(),
+        textRight - content.left() - symbolFrame - rowSpacing, content.height());
+    painter.drawText(
+        textRect, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+void SidebarRow::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SidebarRow::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SidebarRow::keyPressEvent(QKeyEvent *event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!isReturn) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // Keypad Enter carries the keypad modifier; it is not a modifier the user holds.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    event->ignore();
+    if (plain && hasFocus())
+        Q_EMIT returnPressed(event);
+}
+
+void SidebarRow::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+    Q_EMIT gainedFocus();
+}
+
+void SidebarRow::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+// MARK: - Sidebar
+
+SidebarView::SidebarView(PlenkStore &store, std::function<bool()> consumeFocusRequest,
+    std::function<void(PlenkModule)> onChoose, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_consumeFocusRequest(std::move(consumeFocusRequest))
+    , m_onChoose(std::move(onChoose))
+    , m_highlighted(highlightedModule(store.selection()))
+{
+    setObjectName(QStringLiteral("shell.sidebar"));
+    setFixedWidth(width);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildNavigationList(), 1);
+
+    auto *separator = new QWidget(this);
+    separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    ui::Environment::follow(separator, [separator](ui::Environment &environment) {
+        QPalette palette = separator->palette();
+        palette.setColor(QPalette::Window, environment.palette().line);
+        separator->setPalette(palette);
+    });
+    auto *separatorRow = new QHBoxLayout;
+    separatorRow->setContentsMargins(24, 0, 24, 0);
+    separatorRow->addWidget(separator);
+    layout->addLayout(separatorRow);
+
+    auto *settingsBox = new QVBoxLayout;
+    settingsBox->setContentsMargins(12, 12, 12, 12);
+    settingsBox->addWidget(addRow(PlenkModule::settings, this));
+    layout->addLayout(settingsBox);
+
+    layout->addWidget(buildTagline());
+    layout->addWidget(new SidebarFooter(this));
+
+    ui::Environment::follow(this, [this](ui::Environment &environment) {
+        m_palette = environment.palette();
+        update();
+    });
+
+    showHighlight();
+    connect(&m_store, &PlenkStore::selectionChanged, this, [this] {
+        const PlenkModule highlighted = highlightedModule(m_store.selection());
+        if (highlighted == m_highlighted)
+            return;
+        m_highlighted = highlighted;
+        showHighlight();
+        if (isVisible())
+            scrollTo(highlighted);
+    });
+    connect(&m_store.navigation(), &DashboardNavigation::sidebarFocusRequestChanged, this, [this] {
+        if (isVisible())
+            applyFocusRequest();
+    });
+}
+
+QWidget *SidebarView::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(24, 28, 24, 24);
+    layout->setSpacing(4);
+
+    auto *wordmark = new QLabel(QStringLiteral("plenk."), header);
+    wordmark->setObjectName(QStringLiteral("sidebar.wordmark"));
+    QFont brand = PlenkTheme::brand();
+    brand.setLetterSpacing(QFont::AbsoluteSpacing, -2);
+    wordmark->setFont(brand);
+    ui::bindTextColor(wordmark, PaletteRole::ink);
+
+    auto *motto = new QLabel(QStringLiteral("MAKE YOURSELF AT HOME"), header);
+    QFont micro = PlenkTheme::microLabel();
+    micro.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    motto->setFont(micro);
+    ui::bindTextColor(motto, PaletteRole::mutedInk);
+
+    layout->addWidget(wordmark);
+    layout->addWidget(motto);
+    return header;
+}
+
+QWidget *SidebarView::buildNavigationList()
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("shell.navigationScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+
+    auto *list = new QWidget(m_scroll);
+    list->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(12, 4, 12 + 8, 4);
+    layout->setSpacing(24);
+    for (const ModuleNavigationGroup &group : ModuleNavigationGroup::all()) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(4);
+        auto *heading = new QLabel(group.title, list);
+        heading->setObjectName(QStringLiteral("navigation.group.") + group.id);
+        heading->setAccessibleName(group.title);
+        heading->setContentsMargins(12, 0, 12, 4);
+        ui::bindFont(heading, PlenkTheme::FunctionalText::label);
+        ui::bindTextColor(heading, PaletteRole::mutedInk);
+        ui::markHeading(heading);
+        box->addWidget(heading);
+        for (const ModuleDescriptor &descriptor : group.modules)
+            box->addWidget(addRow(descriptor.id, list));
+        layout->addLayout(box);
+    }
+    layout->addStretch(1);
+    m_scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on; the sidebar's gradient shows through
+    return m_scroll;
+}
+
+QWidget *SidebarView::buildTagline()
+{
+    auto *tagline = new QWidget(this);
+    auto *layout = new QHBoxLayout(tagline);
+    layout->setContentsMargins(24, 0, 24, 0);
+    layout->setSpacing(6);
+    auto *symbolView = new SymbolView(QStringLiteral("puzzlepiece.extension"), PaletteRole::mutedInk, 14, tagline);
+    auto *text = new QLabel(QStringLiteral("Your little tools."), tagline);
+    text->setObjectName(QStringLiteral("sidebar.tagline"));
+    text->setWordWrap(true);
+    ui::bindFont(text, PlenkTheme::FunctionalText::caption);
+    ui::bindTextColor(text, PaletteRole::mutedInk);
+    layout->addWidget(symbolView, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return tagline;
+}
+
+SidebarRow *SidebarView::addRow(PlenkModule module, QWidget *parent)
+{
+    auto *row = new SidebarRow(module, parent);
+    m_rows.insert(module, row);
+    connect(row, &QAbstractButton::clicked, this, [this, module] { choose(module); });
+    connect(row, &SidebarRow::returnPressed, this, [this, module](QKeyEvent *event) {
+        if (!canNavigate())
+            return; // ignored: the key travels on
+        event->accept();
+        choose(module);
+    });
+    connect(row, &SidebarRow::gainedFocus, this, [this, module] { scrollTo(module); });
+    return row;
+}
+
+bool SidebarView::canNavigate() const
+{
+    return isEnabled() && !navigationIsBlocked(m_store);
+}
+
+void SidebarView::choose(PlenkModule module)
+{
+    if (!canNavigate())
+        return;
+    m_store.select(module);
+    if (m_onChoose)
+        m_onChoose(module);
+}
+
+void SidebarView::applyFocusRequest()
+{
+    if (!m_consumeFocusRequest || !m_consumeFocusRequest())
+        return;
+    if (SidebarRow *target = row(m_highlighted))
+        target->setFocus(Qt::OtherFocusReason);
+    scrollTo(m_highlighted);
+}
+
+void SidebarView::showHighlight()
+{
+    for (SidebarRow *row : std::as_const(m_rows))
+        row->setSelected(row->module() == m_highlighted);
+}
+
+void SidebarView::scrollTo(PlenkModule module)
+{
+    // Settings sits below the list and is always in view.
+    if (module == PlenkModule::settings)
+        return;
+    if (SidebarRow *target = row(module))
+        m_scroll->ensureWidgetVisible(target, 0, 0);
+}
+
+void SidebarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scrollTo(m_highlighted);
+    applyFocusRequest();
+}
+
+void SidebarView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, m_palette.panel);
+    gradient.setColorAt(1, m_palette.casing);
+    painter.fillRect(rect(), gradient);
+}
+
+} // namespace plenk

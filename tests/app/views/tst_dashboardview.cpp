@@ -1,0 +1,288 @@
+#include "ShellFixture.h"
+
+#include "app/DashboardNavigation.h"
+#include "app/ShellRules.h"
+#include "app/views/DashboardView.h"
+#include "app/views/FocusStatusPill.h"
+#include "app/views/ModuleContainer.h"
+#include "app/views/SidebarView.h"
+#include "focus/FocusSession.h"
+#include "ui/Environment.h"
+#include "ui/views/RetroButton.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace plenk;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A screen with a button at its top-left corner, so that a click through the scrim would land on it.
+QWidget *screenWithButton(PlenkModule module, QWidget *parent)
+{
+    auto *screen = new QWidget(parent);
+    screen->setObjectName(u"screen."_s + rawValue(module));
+    screen->setMinimumHeight(400);
+    auto *button = new QPushButton(u"Under the scrim"_s, screen);
+    button->setObjectName(u"screen.button"_s);
+    button->setGeometry(0, 0, 400, 200);
+    return screen;
+}
+
+// A tall shelf whose tiles carry their scroll targets, one far down the page.
+QWidget *tallShelf(PlenkModule module, QWidget *parent)
+{
+    if (module != PlenkModule::shelf)
+        return new ModulePlaceholder(module, parent);
+    auto *screen = new QWidget(parent);
+    auto *layout = new QVBoxLayout(screen);
+    layout->addSpacing(1500);
+    auto *tile = new QLabel(u"tile"_s, screen);
+    tile->setObjectName(u"tile"_s);
+    tile->setFixedHeight(100);
+    tile->setProperty(shelfScrollTargetProperty, shelfScrollTarget(ShelfPosition::item(u"coffee"_s)));
+    layout->addWidget(tile);
+    layout->addSpacing(1500);
+    return screen;
+}
+
+struct Dashboard {
+    explicit Dashboard(int width, ModuleScreenFactory screens = {}, bool welcomeCompleted = true)
+        : fixture(welcomeCompleted)
+        , view(fixture.store(), environment, std::move(screens))
+    {
+        view.resize(width, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+    [[nodiscard]] PlenkStore &store() const { return fixture.store(); }
+    [[nodiscard]] DashboardNavigation &navigation() const { return fixture.store().navigation(); }
+
+    ShellFixture fixture;
+    ui::Environment environment;
+    DashboardView view;
+};
+
+} // namespace
+
+class tst_DashboardView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void layoutFollowsTheWidth_data();
+    void layoutFollowsTheWidth();
+    void scrimClosesTheDrawerAndSwallowsTheClick();
+    void escapeClosesOnlyAnOpenDrawer();
+    void choosingARowSelectsAndStores();
+    void choosingInTheDrawerClosesIt();
+    void welcomeHoldsTheNavigation();
+    void toggleAnnouncesWhatItWillDo();
+    void focusPillFollowsTheSession();
+    void shelfReturnCentresTheTileAfterOneTurn();
+    void statusBarStacksWhenNarrow();
+};
+
+void tst_DashboardView::layoutFollowsTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("959 is compact") << 959 << true;
+    QTest::newRow("960 is regular") << 960 << false;
+    QTest::newRow("wide") << 1180 << false;
+}
+
+void tst_DashboardView::layoutFollowsTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, compact);
+    Dashboard dashboard(width);
+    QCOMPARE(dashboard.navigation().isCompact(), compact);
+    QCOMPARE(dashboard.environment.isCompactLayout(), compact);
+    QCOMPARE(dashboard.view.rail()->isVisible(), !compact);
+    QCOMPARE(dashboard.view.wordmark()->isVisible(), compact);
+    QVERIFY(!dashboard.view.drawer()->isVisible());
+
+    // Hiding the rail shows the wordmark in the regular layout too.
+    if (!compact) {
+        dashboard.view.sidebarToggle()->click();
+        QVERIFY(!dashboard.view.rail()->isVisible());
+        QVERIFY(dashboard.view.wordmark()->isVisible());
+    }
+}
+
+void tst_DashboardView::scrimClosesTheDrawerAndSwallowsTheClick()
+{
+    Dashboard dashboard(800, screenWithButton);
+    auto *button = dashboard.view.findChild<QPushButton *>(u"screen.button"_s);
+    QVERIFY(button);
+    QSignalSpy clicked(button, &QPushButton::clicked);
+
+    dashboard.view.sidebarToggle()->click();
+    QVERIFY(dashboard.navigation().isDrawerOpen());
+    QVERIFY(dashboard.view.drawer()->isVisible());
+    QVERIFY(!dashboard.view.moduleColumn()->isEnabled());
+    QVERIFY(dashboard.view.columnEnvironment().isNavigationCovered());
+
+    // Right of the drawer, over the button.
+    const QPoint onButton = button->mapTo(&dashboard.view, QPoint(button->width() - 10, 20));
+    QVERIFY(onButton.x() > SidebarView::width);
+    QTest::mouseClick(&dashboard.view, Qt::LeftButton, {}, onButton);
+    // The click lands on whatever is on top there: the scrim.
+    QWidget *top = dashboard.view.childAt(onButton);
+    QVERIFY(top == dashboard.view.scrim() || !dashboard.navigation().isDrawerOpen());
+    QTest::mouseClick(
+        dashboard.view.scrim(), Qt::LeftButton, {}, dashboard.view.scrim()->mapFrom(&dashboard.view, onButton));
+    QVERIFY(!dashboard.navigation().isDrawerOpen());
+    QVERIFY(!dashboard.view.drawer()->isVisible());
+    QVERIFY(dashboard.view.moduleColumn()->isEnabled());
+    QCOMPARE(clicked.count(), 0);
+}
+
+void tst_DashboardView::escapeClosesOnlyAnOpenDrawer()
+{
+    Dashboard dashboard(800);
+    QKeyEvent closedPress(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dashboard.view, &closedPress);
+    QVERIFY(!closedPress.isAccepted()); // travels on
+
+    dashboard.navigation().toggle();
+    QVERIFY(dashboard.navigation().isDrawerOpen());
+    QKeyEvent openPress(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dashboard.view, &openPress);
+    QVERIFY(openPress.isAccepted());
+    QVERIFY(!dashboard.navigation().isDrawerOpen());
+}
+
+void tst_DashboardView::choosingARowSelectsAndStores()
+{
+    Dashboard dashboard(1180);
+    SidebarRow *row = dashboard.view.railSidebar()->findChild<SidebarRow *>(u"navigation.focus"_s);
+    QVERIFY(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QCOMPARE(dashboard.store().selection(), PlenkModule::focus);
+    QCOMPARE(dashboard.view.moduleTitle()->text(), u"Focus"_s);
+    QVERIFY(row->isSelected());
+    QCOMPARE(dashboard.fixture.defaults->stringValue(u"plenk.navigation.lastModule"_s).value_or(QString()), u"focus"_s);
+
+    // A module opened from the shelf lights the shelf row and keeps its own title.
+    dashboard.store().select(PlenkModule::coffee);
+    QVERIFY(dashboard.view.railSidebar()->row(PlenkModule::shelf)->isSelected());
+    QVERIFY(!row->isSelected());
+    QCOMPARE(dashboard.view.moduleTitle()->text(), u"Coffee mug"_s);
+}
+
+void tst_DashboardView::choosingInTheDrawerClosesIt()
+{
+    Dashboard dashboard(800);
+    dashboard.navigation().toggle();
+    // The drawer's sidebar took focus on the highlighted row.
+    QTRY_VERIFY(dashboard.view.drawerSidebar()->row(PlenkModule::home)->hasFocus());
+    SidebarRow *row = dashboard.view.drawerSidebar()->row(PlenkModule::home);
+    QTest::mouseClick(row, Qt::LeftButton); // the module already shown
+    QVERIFY(!dashboard.navigation().isDrawerOpen());
+
+    dashboard.navigation().toggle();
+    QTest::mouseClick(dashboard.view.drawerSidebar()->row(PlenkModule::system), Qt::LeftButton);
+    QCOMPARE(dashboard.store().selection(), PlenkModule::system);
+    QVERIFY(!dashboard.navigation().isDrawerOpen());
+}
+
+void tst_DashboardView::welcomeHoldsTheNavigation()
+{
+    Dashboard dashboard(800, {}, false);
+    QVERIFY(dashboard.store().isShowingWelcome());
+    dashboard.view.sidebarToggle()->click();
+    QVERIFY(!dashboard.navigation().isDrawerOpen());
+
+    dashboard.navigation().toggle(); // the drawer was open when the sheet came up
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dashboard.view, &press);
+    QVERIFY(dashboard.navigation().isDrawerOpen());
+    QTest::mouseClick(dashboard.view.scrim(), Qt::LeftButton, {}, QPoint(500, 100));
+    QVERIFY(dashboard.navigation().isDrawerOpen());
+    QTest::mouseClick(dashboard.view.drawerSidebar()->row(PlenkModule::focus), Qt::LeftButton);
+    QCOMPARE(dashboard.store().selection(), PlenkModule::home);
+}
+
+void tst_DashboardView::toggleAnnouncesWhatItWillDo()
+{
+    Dashboard dashboard(1180);
+    RetroButton *toggle = dashboard.view.sidebarToggle();
+    QCOMPARE(toggle->objectName(), u"shell.sidebar.toggle"_s);
+    QCOMPARE(toggle->accessibleName(), u"Hide sidebar"_s);
+    QCOMPARE(toggle->toolTip(), u"Hide sidebar (F9)"_s);
+    toggle->click();
+    QCOMPARE(toggle->accessibleName(), u"Show sidebar"_s);
+    QCOMPARE(toggle->accessibleDescription(), u"Collapsed"_s);
+    QTRY_VERIFY(toggle->hasFocus()); // hiding hands keyboard focus to the toggle
+}
+
+void tst_DashboardView::focusPillFollowsTheSession()
+{
+    Dashboard dashboard(1180);
+    auto *text = dashboard.view.findChild<QLabel *>(u"shell.focusStatus"_s);
+    QVERIFY(text);
+    QCOMPARE(text->text(), u"A nicer place to be"_s);
+    QCOMPARE(text->accessibleName(), u"Focus status"_s);
+
+    FocusSession &focus = dashboard.store().focus();
+    focus.start();
+    QCOMPARE(text->text(), u"Focus · "_s + focus.clockText());
+    focus.pause();
+    QCOMPARE(text->text(), u"Paused · "_s + focus.clockText());
+    QCOMPARE(text->accessibleDescription(), focus.statusTitle());
+}
+
+void tst_DashboardView::shelfReturnCentresTheTileAfterOneTurn()
+{
+    Dashboard dashboard(1180, tallShelf);
+    dashboard.store().select(PlenkModule::coffee);
+    dashboard.store().select(PlenkModule::shelf);
+    const std::optional<ShelfPosition> position = dashboard.store().shelfReturnPosition();
+    QVERIFY(position);
+    QCOMPARE(shelfScrollTarget(*position), shelfScrollTarget(ShelfPosition::item(u"coffee"_s)));
+
+    QScrollBar *bar = dashboard.view.moduleScroll()->verticalScrollBar();
+    QCOMPARE(bar->value(), 0); // nothing moves before the shelf has laid out
+    QCoreApplication::processEvents();
+    auto *tile = dashboard.view.findChild<QLabel *>(u"tile"_s);
+    QScrollArea *scroll = dashboard.view.moduleScroll();
+    const int tileCentre = tile->mapTo(scroll->viewport(), QPoint(0, tile->height() / 2)).y();
+    QVERIFY(bar->value() > 0);
+    QVERIFY(qAbs(tileCentre - scroll->viewport()->height() / 2) <= 1);
+
+    // Opening the shelf from the sidebar with no return position leaves it at the top.
+    dashboard.store().select(PlenkModule::home);
+    dashboard.store().select(PlenkModule::shelf);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), 0);
+}
+
+void tst_DashboardView::statusBarStacksWhenNarrow()
+{
+    Dashboard dashboard(1180);
+    ShellStatusBar *bar = dashboard.view.statusBar();
+    auto *controls = new QWidget;
+    controls->setFixedSize(560, 30);
+    bar->setSoundControls(controls);
+    QCoreApplication::processEvents();
+    QVERIFY(!bar->isStacked());
+    const int rowHeight = bar->height();
+
+    dashboard.view.resize(700, 700);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(bar->isStacked());
+    QVERIFY(bar->height() > rowHeight);
+    // The controls sit at the trailing edge, under the pill.
+    QCOMPARE(controls->geometry().right(), bar->width() - 28 - 1);
+    auto *pill = bar->findChild<FocusStatusPill *>();
+    QVERIFY(controls->geometry().top() > pill->geometry().bottom());
+}
+
+QTEST_MAIN(tst_DashboardView)
+#include "tst_dashboardview.moc"

@@ -1,0 +1,179 @@
+#include "ShellFixture.h"
+
+#include "app/MainWindowScene.h"
+#include "app/views/DashboardView.h"
+#include "app/views/FeedbackWindow.h"
+#include "app/views/MainWindow.h"
+#include "app/views/WelcomeSheet.h"
+#include "ui/AccessibilitySettings.h"
+#include "ui/Environment.h"
+#include "ui/views/RetroButton.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace plenk;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Window {
+    explicit Window(bool welcomeCompleted = true)
+        : fixture(welcomeCompleted)
+        , scene(fixture.store(),
+              [this](const QString &action) {
+                  exitQuestions.append(action);
+                  return allowExit;
+              })
+        , window(fixture.store(), scene, accessibility,
+              PlenkCommands::Actions {
+                  .openMainWindow = {},
+                  .openFeedback = {},
+                  .confirmExit = [this](const QString &action) { return scene.confirmExit(action); },
+                  .quit = [this] { ++quits; },
+                  .navigationBlocked = {},
+              })
+    {
+    }
+
+    ShellFixture fixture;
+    QStringList exitQuestions;
+    bool allowExit = true;
+    int quits = 0;
+    AccessibilitySettings accessibility;
+    MainWindowScene scene;
+    MainWindow window;
+};
+
+} // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void frame();
+    void closingAsksAndQuitsWithoutTray();
+    void appearingTellsTheStore();
+    void welcomeSheetLetsAFirstLaunchIn();
+    void revisitedWelcomeCanBeDismissed();
+    void paletteFollowsTheSpace();
+    void feedbackWindow();
+};
+
+void tst_MainWindow::frame()
+{
+    Window window;
+    QCOMPARE(window.window.objectName(), u"main"_s);
+    QCOMPARE(window.window.windowTitle(), u"plenk."_s);
+    QCOMPARE(window.window.size(), QSize(1180, 850));
+    QCOMPARE(window.window.centralWidget()->minimumSize(), QSize(660, 640));
+    QStringList menus;
+    for (const QAction *action : window.window.menuBar()->actions())
+        menus.append(action->text());
+    QCOMPARE(menus, QStringList({u"Plenk"_s, u"View"_s, u"Go"_s, u"Help"_s}));
+}
+
+void tst_MainWindow::closingAsksAndQuitsWithoutTray()
+{
+    Window window;
+    window.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+
+    window.allowExit = false;
+    QVERIFY(!window.window.close());
+    QVERIFY(window.window.isVisible());
+    QCOMPARE(window.quits, 0);
+
+    bool trayIcon = true;
+    window.window.setKeepsRunningWhenClosed([&trayIcon] { return trayIcon; });
+    window.allowExit = true;
+    QVERIFY(window.window.close());
+    QCOMPARE(window.quits, 0); // the tray keeps the process
+
+    window.window.show();
+    trayIcon = false;
+    QVERIFY(window.window.close());
+    QCOMPARE(window.quits, 1);
+    QCOMPARE(window.exitQuestions,
+        QStringList({u"closing this window"_s, u"closing this window"_s, u"closing this window"_s}));
+}
+
+void tst_MainWindow::appearingTellsTheStore()
+{
+    Window window;
+    PlenkStore &store = window.fixture.store();
+    QVERIFY(!store.dashboardIsVisible());
+    window.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+    QVERIFY(store.dashboardIsVisible());
+    window.window.hide();
+    QVERIFY(!store.dashboardIsVisible());
+}
+
+void tst_MainWindow::welcomeSheetLetsAFirstLaunchIn()
+{
+    Window window(false);
+    PlenkStore &store = window.fixture.store();
+    window.scene.presentDashboardOnce([&window] { window.window.show(); });
+    QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+    WelcomeSheet *sheet = window.window.welcomeSheet();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->findChild<QLabel *>(u"welcome.heading"_s)->text(), u"welcome to plenk."_s);
+
+    // Not dismissible before the first completion.
+    sheet->reject();
+    QVERIFY(store.isShowingWelcome());
+    QVERIFY(sheet->isVisible());
+
+    store.selectSpace(SpacePreset::midnightDesk);
+    sheet->findChild<RetroButton *>(u"welcome.enter"_s)->click();
+    QVERIFY(!store.isShowingWelcome());
+    QVERIFY(store.welcome().hasCompleted());
+    QCOMPARE(store.selectedSpace(), SpacePreset::midnightDesk); // the current choices were kept
+    QTRY_VERIFY(!window.window.welcomeSheet());
+    QVERIFY(!store.sound().isSuspended());
+}
+
+void tst_MainWindow::revisitedWelcomeCanBeDismissed()
+{
+    Window window;
+    PlenkStore &store = window.fixture.store();
+    window.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+    store.revisitWelcome();
+    QTRY_VERIFY(window.window.welcomeSheet() && window.window.welcomeSheet()->isVisible());
+    window.window.welcomeSheet()->reject();
+    QVERIFY(!store.isShowingWelcome());
+    QTRY_VERIFY(!window.window.welcomeSheet());
+}
+
+void tst_MainWindow::paletteFollowsTheSpace()
+{
+    Window window;
+    window.accessibility.setReduceMotion(true); // no fade: the new palette applies at once
+    window.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+    window.fixture.store().selectSpace(SpacePreset::stillwater);
+    QVERIFY(window.window.environment().palette() == PlenkPalette::stillwater());
+
+    window.accessibility.setReduceMotion(false);
+    window.fixture.store().selectSpace(SpacePreset::rainyWindow);
+    QTRY_VERIFY(window.window.environment().palette() == PlenkPalette::rainyWindow());
+}
+
+void tst_MainWindow::feedbackWindow()
+{
+    ShellFixture fixture;
+    FeedbackWindow feedback(fixture.store());
+    QCOMPARE(feedback.objectName(), u"feedback"_s);
+    QCOMPARE(feedback.windowTitle(), u"Feedback · plenk."_s);
+    QCOMPARE(feedback.size(), QSize(560, 650));
+    feedback.openFor(PlenkCommands::FeedbackKind::bug);
+    QVERIFY(feedback.isVisible());
+    QCOMPARE(feedback.kind(), PlenkCommands::FeedbackKind::bug);
+    QCOMPARE(feedback.findChild<QLabel *>(u"feedback.kind"_s)->text(), u"Report a bug"_s);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
