@@ -13,14 +13,14 @@ namespace plenk {
 
 AppWindows::AppWindows(PlenkStore &store, QObject *parent)
     : QObject(parent)
+    , m_store(store)
     , m_accessibility(std::make_unique<AccessibilitySettings>())
     , m_accessibilityWatcher(std::make_unique<AccessibilityPortalWatcher>(*m_accessibility))
     , m_scene(std::make_unique<MainWindowScene>(store))
-    , m_feedback(std::make_unique<FeedbackWindow>(store))
 {
     PlenkCommands::Actions actions {
         .openMainWindow = [this] { presentMainWindow(); },
-        .openFeedback = [this](PlenkCommands::FeedbackKind kind) { m_feedback->openFor(kind); },
+        .openFeedback = [this](PlenkCommands::FeedbackKind kind) { feedbackWindow().openFor(kind); },
         .confirmExit = [this](const QString &action) { return m_scene->confirmExit(action); },
         .quit = [] { QCoreApplication::quit(); },
         .navigationBlocked = {},
@@ -29,6 +29,13 @@ AppWindows::AppWindows(PlenkStore &store, QObject *parent)
 }
 
 AppWindows::~AppWindows() = default;
+
+FeedbackWindow &AppWindows::feedbackWindow()
+{
+    if (!m_feedback)
+        m_feedback = std::make_unique<FeedbackWindow>(m_store);
+    return *m_feedback;
+}
 
 void AppWindows::start()
 {

@@ -23,7 +23,8 @@ public:
     ~AppWindows() override;
 
     [[nodiscard]] MainWindow &mainWindow() const { return *m_main; }
-    [[nodiscard]] FeedbackWindow &feedbackWindow() const { return *m_feedback; }
+    // Built on first use: most launches never open it.
+    [[nodiscard]] FeedbackWindow &feedbackWindow();
     [[nodiscard]] MainWindowScene &scene() const { return *m_scene; }
 
     // The first report of the window scene: brings up the welcome when it is due and opens the
@@ -33,6 +34,7 @@ public:
     void presentMainWindow();
 
 private:
+    PlenkStore &m_store;
     std::unique_ptr<AccessibilitySettings> m_accessibility;
     std::unique_ptr<AccessibilityPortalWatcher> m_accessibilityWatcher;
     std::unique_ptr<MainWindowScene> m_scene;
