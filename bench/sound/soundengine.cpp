@@ -4,12 +4,16 @@
 #include "sound/engine/AudioEngine.h"
 
 #include "sound/AmbientTrack.h"
+#include "sound/engine/LocalSoundBackend.h"
+
+#include "platform/ResourceBundle.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 using namespace plenk;
@@ -113,6 +117,27 @@ void BM_ResidentMemoryWithAllLoopsReady(benchmark::State &state)
     state.counters["decoder_libraries_mb"] = before - atStart;
 }
 BENCHMARK(BM_ResidentMemoryWithAllLoopsReady)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What creating the backend costs the main thread at start-up: every cue read, parsed and
+// converted, every loop opened (the loops decode afterwards, on the engine's own thread).
+void BM_CreateBackendWithOurSounds(benchmark::State &state)
+{
+    for (auto _ : state) {
+        // The main thread's own CPU time: the loops decode meanwhile on the engine's thread.
+        timespec start {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        auto factory = std::make_unique<EngineSoundPlayerFactory>(
+            std::make_unique<AudioEngine>(AudioEngine::Output::offline, mixingRate));
+        AudioEngine &engine = factory->engine();
+        LocalSoundBackend backend(platform::ResourceBundle(QStringLiteral(PLENK_RESOURCES_DIR)), std::move(factory));
+        benchmark::DoNotOptimize(backend.availableCueCount());
+        timespec end {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        state.SetIterationTime(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9);
+        engine.waitForDecoding();
+    }
+}
+BENCHMARK(BM_CreateBackendWithOurSounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

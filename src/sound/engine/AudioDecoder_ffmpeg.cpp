@@ -46,7 +46,9 @@ struct OpenStream {
     int stream = -1;
 };
 
-std::expected<OpenStream, AudioDecodeError> openStream(const QString &path)
+// Opens the container and finds its audio stream and a decoder for it. Without `analyse` only
+// the container's header is read: enough to know the file is one we can decode.
+std::expected<OpenStream, AudioDecodeError> openStream(const QString &path, bool analyse, const AVCodec **decoder)
 {
     // Failures are reported through AudioDecodeError; FFmpeg's own log would only be noise.
     static std::once_flag quiet;
@@ -65,14 +67,24 @@ std::expected<OpenStream, AudioDecodeError> openStream(const QString &path)
         return std::unexpected(AudioDecodeError::cannotOpen);
     OpenStream result;
     result.format.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0)
+    if (analyse && avformat_find_stream_info(raw, nullptr) < 0)
         return std::unexpected(AudioDecodeError::cannotOpen);
-    const AVCodec *decoder = nullptr;
-    result.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    result.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, decoder, 0);
     if (result.stream == AVERROR_DECODER_NOT_FOUND)
         return std::unexpected(AudioDecodeError::unsupportedCodec);
     if (result.stream < 0)
         return std::unexpected(AudioDecodeError::noAudioStream);
+    return result;
+}
+
+std::expected<OpenStream, AudioDecodeError> openDecoder(const QString &path)
+{
+    const AVCodec *decoder = nullptr;
+    auto opened = openStream(path, true, &decoder);
+    if (!opened)
+        return std::unexpected(opened.error());
+    OpenStream result = std::move(*opened);
+    AVFormatContext *raw = result.format.get();
     result.codec.reset(avcodec_alloc_context3(decoder));
     if (!result.codec || avcodec_parameters_to_context(result.codec.get(), raw->streams[result.stream]->codecpar) < 0)
         return std::unexpected(AudioDecodeError::unsupportedCodec);
@@ -128,7 +140,8 @@ QString message(AudioDecodeError error)
 
 std::expected<void, AudioDecodeError> probeAudioFile(const QString &path)
 {
-    auto stream = openStream(path);
+    const AVCodec *decoder = nullptr;
+    auto stream = openStream(path, false, &decoder);
     if (!stream)
         return std::unexpected(stream.error());
     return {};
@@ -136,7 +149,7 @@ std::expected<void, AudioDecodeError> probeAudioFile(const QString &path)
 
 std::expected<AudioClip, AudioDecodeError> decodeAudioFile(const QString &path)
 {
-    auto opened = openStream(path);
+    auto opened = openDecoder(path);
     if (!opened)
         return std::unexpected(opened.error());
     AVCodecContext *codec = opened->codec.get();
@@ -249,9 +262,15 @@ std::expected<AudioClip, AudioDecodeError> resampleClip(const AudioClip &clip, i
     converted.sampleRate = sampleRate;
     converted.channels = channels;
     const qsizetype limit = qsizetype((qint64(sourceFrames) * sampleRate) / clip.sampleRate) + 4096;
-    const auto *in = reinterpret_cast<const uint8_t *>(source.data());
-    if (!appendConverted(swr.get(), &in, int(sourceFrames), converted, limit)
-        || !appendConverted(swr.get(), nullptr, 0, converted, limit))
+    // In slices: the resampler sizes (and clears) its own buffers by the input it is given.
+    constexpr qsizetype slice = 4096;
+    converted.samples.reserve(size_t(limit) * size_t(channels));
+    for (qsizetype at = 0; at < sourceFrames; at += slice) {
+        const auto *in = reinterpret_cast<const uint8_t *>(source.data() + at * channels);
+        if (!appendConverted(swr.get(), &in, int(std::min(slice, sourceFrames - at)), converted, limit))
+            return std::unexpected(AudioDecodeError::resampleFailed);
+    }
+    if (!appendConverted(swr.get(), nullptr, 0, converted, limit))
         return std::unexpected(AudioDecodeError::resampleFailed);
 
     const qsizetype skip = qsizetype(pad / inStep * outStep);

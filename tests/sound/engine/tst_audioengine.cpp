@@ -311,6 +311,9 @@ void tst_AudioEngine::refusedLoopFiles()
 
 void tst_AudioEngine::noOutputDeviceRefusesStarts()
 {
+    // A sound server that is not there (and, being named, is not spawned either).
+    QTemporaryDir nowhere;
+    qputenv("PULSE_SERVER", (u"unix:"_s + nowhere.filePath(u"none"_s)).toUtf8());
     AudioEngine engine(AudioEngine::Output::device);
     if (engine.isOutputAvailable())
         QSKIP("This machine has an audio output; the sound-server test covers it.");
