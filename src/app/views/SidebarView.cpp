@@ -20,6 +20,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -259,7 +260,7 @@ SidebarView::SidebarView(PlenkStore &store, std::function<bool()> consumeFocusRe
         m_highlighted = highlighted;
         showHighlight();
         if (isVisible())
-            scrollTo(highlighted);
+            scrollTo(highlighted, true);
     });
     connect(&m_store.navigation(), &DashboardNavigation::sidebarFocusRequestChanged, this, [this] {
         if (isVisible())
@@ -388,13 +389,36 @@ void SidebarView::showHighlight()
         row->setSelected(row->module() == m_highlighted);
 }
 
-void SidebarView::scrollTo(PlenkModule module)
+void SidebarView::scrollTo(PlenkModule module, bool animated)
 {
     // Settings sits below the list and is always in view.
-    if (module == PlenkModule::settings)
+    SidebarRow *target = module == PlenkModule::settings ? nullptr : row(module);
+    if (!target)
         return;
-    if (SidebarRow *target = row(module))
-        m_scroll->ensureWidgetVisible(target, 0, 0);
+    // Just enough to show the row, never centred.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int top = target->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    const int bottom = top + target->height();
+    const int visible = m_scroll->viewport()->height();
+    int value = bar->value();
+    if (top < value)
+        value = top;
+    else if (bottom > value + visible)
+        value = bottom - visible;
+    value = std::clamp(value, bar->minimum(), bar->maximum());
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    if (value == bar->value())
+        return;
+    if (!animated || ui::Environment::of(this).reduceMotion()) {
+        bar->setValue(value);
+        return;
+    }
+    m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
+    m_scrollAnimation->setDuration(200);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_scrollAnimation->setEndValue(value);
+    m_scrollAnimation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SidebarView::showEvent(QShowEvent *event)

@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QPropertyAnimation;
 class QScrollArea;
 
 namespace plenk {
@@ -85,13 +87,14 @@ private:
     QWidget *buildTagline();
     SidebarRow *addRow(PlenkModule module, QWidget *parent);
     void showHighlight();
-    void scrollTo(PlenkModule module);
+    void scrollTo(PlenkModule module, bool animated = false);
 
     PlenkStore &m_store;
     std::function<bool()> m_consumeFocusRequest;
     std::function<void(PlenkModule)> m_onChoose;
     QHash<PlenkModule, SidebarRow *> m_rows;
     QScrollArea *m_scroll = nullptr;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
     PlenkModule m_highlighted;
     PlenkPalette m_palette;
 };

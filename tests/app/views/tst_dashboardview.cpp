@@ -10,6 +10,7 @@
 #include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void escapeClosesOnlyAnOpenDrawer();
     void choosingARowSelectsAndStores();
     void choosingInTheDrawerClosesIt();
+    void returnChoosesOnlyAPlainlyFocusedRow();
     void welcomeHoldsTheNavigation();
     void toggleAnnouncesWhatItWillDo();
     void focusPillFollowsTheSession();
@@ -190,6 +192,28 @@ void tst_DashboardView::choosingInTheDrawerClosesIt()
     QTest::mouseClick(dashboard.view.drawerSidebar()->row(PlenkModule::system), Qt::LeftButton);
     QCOMPARE(dashboard.store().selection(), PlenkModule::system);
     QVERIFY(!dashboard.navigation().isDrawerOpen());
+}
+
+void tst_DashboardView::returnChoosesOnlyAPlainlyFocusedRow()
+{
+    Dashboard dashboard(1180);
+    QVERIFY(!QApplication::focusWidget() || !qobject_cast<SidebarRow *>(QApplication::focusWidget()));
+    SidebarRow *spaces = dashboard.view.railSidebar()->row(PlenkModule::spaces);
+
+    QKeyEvent unfocused(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(spaces, &unfocused);
+    QCOMPARE(dashboard.store().selection(), PlenkModule::home);
+
+    spaces->setFocus();
+    QTRY_VERIFY(spaces->hasFocus());
+    QKeyEvent withModifier(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(spaces, &withModifier);
+    QCOMPARE(dashboard.store().selection(), PlenkModule::home);
+    QVERIFY(!withModifier.isAccepted());
+
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(spaces, &plain);
+    QCOMPARE(dashboard.store().selection(), PlenkModule::spaces);
 }
 
 void tst_DashboardView::welcomeHoldsTheNavigation()
