@@ -75,8 +75,9 @@ void tst_SoundServer::initTestCase()
     QVERIFY(m_runtime.isValid());
     m_socket = m_runtime.filePath(u"native"_s);
 
-    // A server of our own: no configuration files, no autospawn, no idle exit, a private
-    // runtime folder (it refuses a shared one when running as root) and anonymous clients.
+    // A server of our own: no configuration files, a private runtime folder (it refuses a
+    // shared one when running as root) and anonymous clients. It leaves by itself ten seconds
+    // after its last client, should this test die before it can stop it.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
     env.insert(u"HOME"_s, m_runtime.path());
@@ -84,7 +85,7 @@ void tst_SoundServer::initTestCase()
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start(pulseaudio,
-        {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=false"_s, u"--system=false"_s,
+        {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=10"_s, u"--use-pid-file=false"_s, u"--system=false"_s,
             u"--disallow-exit=true"_s, u"--log-level=error"_s, u"-L"_s,
             u"module-null-sink sink_name=plenk_test rate=48000"_s, u"-L"_s,
             u"module-native-protocol-unix auth-anonymous=1 socket="_s + m_socket});
