@@ -51,5 +51,16 @@ int main(int argc, char *argv[])
         if (!window.grab().save(path))
             return 1;
     }
+    // The first launch: the welcome sheet over the window.
+    ShellFixture fixture(false);
+    AccessibilitySettings accessibility;
+    MainWindowScene scene(fixture.store());
+    MainWindow window(fixture.store(), scene, accessibility, PlenkCommands::Actions {});
+    scene.presentDashboardOnce([&window] { window.show(); });
+    if (!QTest::qWaitForWindowExposed(&window) || !window.welcomeSheet())
+        return 1;
+    QTest::qWait(300);
+    if (!window.welcomeSheet()->grab().save(folder + QStringLiteral("/shell-welcome-morningCafe.png")))
+        return 1;
     return 0;
 }
