@@ -57,8 +57,17 @@ void MainWindowScene::welcomeSheetDismissed()
     endWelcomePreview();
 }
 
+void MainWindowScene::openFocusFromNotification()
+{
+    m_store.openModule(PlenkModule::focus);
+    if (m_openMainWindow)
+        m_openMainWindow();
+}
+
 void MainWindowScene::mainWindowAppeared(bool sceneIsActive)
 {
+    if (m_installOpenFocus)
+        m_installOpenFocus([this] { openFocusFromNotification(); });
     if (!m_store.isShowingWelcome()) {
         m_store.sound().setSuspended(false);
         m_store.sound().applyAmbient(false, ambientFadeSeconds);

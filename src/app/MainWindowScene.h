@@ -26,6 +26,17 @@ public:
 
     [[nodiscard]] PlenkStore &store() const { return m_store; }
 
+    // How the application delegate learns, each time the window appears, what a click on the
+    // Focus notification does (openFocusFromNotification).
+    void setInstallOpenFocus(std::function<void(std::function<void()> openFocus)> install)
+    {
+        m_installOpenFocus = std::move(install);
+    }
+    // Shows the main window and brings the application to the front.
+    void setOpenMainWindow(std::function<void()> open) { m_openMainWindow = std::move(open); }
+    // Focus, in the main window, in front.
+    void openFocusFromNotification();
+
     // The first report of the window: shows the welcome when it is due and opens the window,
     // once per process.
     void presentDashboardOnce(const std::function<void()> &openMainWindow);
@@ -47,6 +58,8 @@ private:
 
     PlenkStore &m_store;
     ConfirmExit m_confirmExit;
+    std::function<void(std::function<void()>)> m_installOpenFocus;
+    std::function<void()> m_openMainWindow;
     bool m_didPresentDashboard = false;
 };
 

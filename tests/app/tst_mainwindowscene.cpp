@@ -29,6 +29,7 @@ private Q_SLOTS:
     void appearingLiftsTheSuspensionOnlyWithoutWelcome_data();
     void appearingLiftsTheSuspensionOnlyWithoutWelcome();
     void visibilityAndActivityReachTheStore();
+    void appearingTeachesTheDelegateToOpenFocus();
 };
 
 void tst_MainWindowScene::presentsOnceAndShowsTheDueWelcome()
@@ -99,6 +100,29 @@ void tst_MainWindowScene::visibilityAndActivityReachTheStore()
     QVERIFY(!store.appIsActive());
     scene.mainWindowDisappeared();
     QVERIFY(!store.dashboardIsVisible());
+}
+
+void tst_MainWindowScene::appearingTeachesTheDelegateToOpenFocus()
+{
+    auto app = makeApp(true);
+    PlenkStore &store = app->store();
+    MainWindowScene scene(store);
+    std::function<void()> openFocus;
+    int installed = 0;
+    int opened = 0;
+    scene.setInstallOpenFocus([&](std::function<void()> action) {
+        ++installed;
+        openFocus = std::move(action);
+    });
+    scene.setOpenMainWindow([&opened] { ++opened; });
+
+    scene.mainWindowAppeared(true);
+    scene.mainWindowAppeared(true); // replaced each time
+    QCOMPARE(installed, 2);
+    QVERIFY(openFocus);
+    openFocus();
+    QCOMPARE(store.selection(), PlenkModule::focus);
+    QCOMPARE(opened, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_MainWindowScene)

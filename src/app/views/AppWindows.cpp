@@ -11,7 +11,7 @@
 
 namespace plenk {
 
-AppWindows::AppWindows(PlenkStore &store, QObject *parent)
+AppWindows::AppWindows(PlenkStore &store, std::function<void()> quit, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_accessibility(std::make_unique<AccessibilitySettings>())
@@ -22,10 +22,11 @@ AppWindows::AppWindows(PlenkStore &store, QObject *parent)
         .openMainWindow = [this] { presentMainWindow(); },
         .openFeedback = [this](PlenkCommands::FeedbackKind kind) { feedbackWindow().openFor(kind); },
         .confirmExit = [this](const QString &action) { return m_scene->confirmExit(action); },
-        .quit = [] { QCoreApplication::quit(); },
+        .quit = quit ? std::move(quit) : std::function<void()>([] { QCoreApplication::quit(); }),
         .navigationBlocked = {},
     };
     m_main = std::make_unique<MainWindow>(store, *m_scene, *m_accessibility, std::move(actions));
+    m_scene->setOpenMainWindow([this] { presentMainWindow(); });
 }
 
 AppWindows::~AppWindows() = default;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace plenk {
@@ -19,7 +20,9 @@ class AppWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppWindows)
 public:
-    explicit AppWindows(PlenkStore &store, QObject *parent = nullptr);
+    // `quit` is the application's quit path, taken after the exit confirmation (the Quit
+    // command, closing the main window while no tray icon exists); none: QCoreApplication::quit.
+    explicit AppWindows(PlenkStore &store, std::function<void()> quit = {}, QObject *parent = nullptr);
     ~AppWindows() override;
 
     [[nodiscard]] MainWindow &mainWindow() const { return *m_main; }

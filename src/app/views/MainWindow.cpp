@@ -136,6 +136,11 @@ void MainWindow::present()
         show();
     raise();
     activateWindow();
+    // The sheet stays in front of its window, also where no window manager keeps it there.
+    if (m_sheet) {
+        m_sheet->raise();
+        m_sheet->activateWindow();
+    }
 }
 
 void MainWindow::showSpace(bool animated)
