@@ -303,6 +303,7 @@ DashboardView::DashboardView(
     row->addWidget(m_rail);
 
     m_contentColumn = new BackdropColumn(this);
+    m_contentColumn->installEventFilter(this);
     auto *column = new QVBoxLayout(m_contentColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -530,7 +531,9 @@ bool DashboardView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_moduleArea && event->type() == QEvent::Resize && m_drawer->isVisible())
         positionDrawer();
-    if (watched == m_scroll && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // The scroll area moves in the window when the rail or the top bar changes around it.
+    if ((watched == m_scroll || watched == m_contentColumn)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         publishViewport();
     return QWidget::eventFilter(watched, event);
 }

@@ -109,11 +109,18 @@ void tst_DashboardView::layoutFollowsTheWidth()
     QCOMPARE(dashboard.view.wordmark()->isVisible(), compact);
     QVERIFY(!dashboard.view.drawer()->isVisible());
 
-    // Hiding the rail shows the wordmark in the regular layout too.
+    // The module screens see where their scroll area sits in the window.
+    QScrollArea *scroll = dashboard.view.moduleScroll();
+    const auto viewport = [&] { return QRect(scroll->mapTo(scroll->window(), QPoint(0, 0)), scroll->size()); };
+    QTRY_COMPARE(dashboard.view.columnEnvironment().moduleScrollViewport(), std::optional(viewport()));
+
+    // Hiding the rail shows the wordmark in the regular layout too, and moves the viewport.
     if (!compact) {
         dashboard.view.sidebarToggle()->click();
         QVERIFY(!dashboard.view.rail()->isVisible());
         QVERIFY(dashboard.view.wordmark()->isVisible());
+        QTRY_COMPARE(viewport().x(), 0);
+        QTRY_COMPARE(dashboard.view.columnEnvironment().moduleScrollViewport(), std::optional(viewport()));
     }
 }
 
