@@ -199,6 +199,18 @@ void tst_DashboardView::choosingInTheDrawerClosesIt()
     QTest::mouseClick(dashboard.view.drawerSidebar()->row(PlenkModule::system), Qt::LeftButton);
     QCOMPARE(dashboard.store().selection(), PlenkModule::system);
     QVERIFY(!dashboard.navigation().isDrawerOpen());
+
+    // A change of module from elsewhere (a menu, a button on a screen) closes it too.
+    dashboard.navigation().toggle();
+    dashboard.store().select(PlenkModule::sounds);
+    QVERIFY(!dashboard.navigation().isDrawerOpen());
+
+    // A module the store refuses leaves the drawer open.
+    dashboard.store().setProtectActiveDraft([] { return false; });
+    dashboard.navigation().toggle();
+    QTest::mouseClick(dashboard.view.drawerSidebar()->row(PlenkModule::spaces), Qt::LeftButton);
+    QCOMPARE(dashboard.store().selection(), PlenkModule::sounds);
+    QVERIFY(dashboard.navigation().isDrawerOpen());
 }
 
 void tst_DashboardView::returnChoosesOnlyAPlainlyFocusedRow()
