@@ -1,7 +1,10 @@
 #include "app/PlenkApp.h"
 
+#include "app/PlenkAppDelegate.h"
 #include "app/PlenkStore.h"
+#include "app/QuitCoordinator.h"
 #include "focus/notifications/NativeFocusNotificationProvider.h"
+#include "focus/notifications/NotificationCentre.h"
 #include "sound/SilentSoundBackend.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -41,8 +44,20 @@ void playKeepAwakeSound(SoundService &sound, KeepAwakeSound keepAwakeSound)
         keepAwakeSound == KeepAwakeSound::complete ? InteractionSound::success : InteractionSound::buttonPress);
 }
 
+NotificationCentreOptions plenkNotificationCentreOptions()
+{
+    NotificationCentreOptions options;
+    options.appName = QStringLiteral("Plenk");
+    // The server finds the icon through the desktop entry.
+    options.desktopEntry = QStringLiteral("plenk");
+    options.defaultActionLabel = QStringLiteral("Open Focus");
+    return options;
+}
+
 PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths)
     : m_focusClock(std::make_unique<SystemFocusClock>())
+    , m_notificationCentre(
+          std::make_unique<NotificationCentre>(QDBusConnection::sessionBus(), plenkNotificationCentreOptions()))
 {
     Q_ASSERT(defaults);
     platform::UserDefaults &settings = *defaults;
@@ -56,8 +71,9 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
         = std::make_unique<SoundService>(settings, std::make_unique<SilentSoundBackend>(), welcomePreviewDuration);
     auto focusPreferences = std::make_unique<FocusPreferences>(settings);
     // Always built; the store holds it as optional only so that its users tolerate its absence.
-    auto focusNotifications = std::make_unique<FocusNotifications>(std::make_unique<NativeFocusNotificationProvider>(),
-        focusPreferences->notificationsEnabled(), [clock] { return focusClockNow(*clock); });
+    auto focusNotifications
+        = std::make_unique<FocusNotifications>(std::make_unique<NativeFocusNotificationProvider>(*m_notificationCentre),
+            focusPreferences->notificationsEnabled(), [clock] { return focusClockNow(*clock); });
 
     SoundService *soundService = sound.get();
     FocusNotifications *notifications = focusNotifications.get();
@@ -81,6 +97,12 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
         .coffee = std::move(coffee),
         .makeDeferredServices = {},
     });
+
+    // Last: the delegate is handed the coffee mug and the store, which it holds weakly.
+    m_delegate = std::make_unique<PlenkAppDelegate>();
+    m_delegate->setCoffee(&m_store->coffee());
+    m_delegate->setStore(m_store.get());
+    m_quitCoordinator = std::make_unique<QuitCoordinator>(*m_delegate);
 }
 
 PlenkApp::~PlenkApp() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "focus/notifications/NotificationCentre.h"
 
 #include <QtGlobal>
 
@@ -13,7 +14,10 @@ struct AppPaths;
 
 namespace plenk {
 
+class NotificationCentre;
+class PlenkAppDelegate;
 class PlenkStore;
+class QuitCoordinator;
 
 // The composition root: builds every long-lived service in start-up order, before any window
 // exists, and hands them to the store. Windows and the application delegate are built on top.
@@ -29,11 +33,23 @@ public:
     ~PlenkApp();
 
     [[nodiscard]] PlenkStore &store() const { return *m_store; }
+    // The desktop notification centre that the Focus alert goes through; its clicks and
+    // arrivals are routed to the delegate at launch.
+    [[nodiscard]] NotificationCentre &notificationCentre() const { return *m_notificationCentre; }
+    // Holds the store and the coffee mug weakly; the window shell installs its hooks.
+    [[nodiscard]] PlenkAppDelegate &delegate() const { return *m_delegate; }
+    [[nodiscard]] QuitCoordinator &quitCoordinator() const { return *m_quitCoordinator; }
 
 private:
     std::unique_ptr<SystemFocusClock> m_focusClock; // read by closures held inside the store
+    std::unique_ptr<NotificationCentre> m_notificationCentre; // outlives the notifications inside the store
     std::unique_ptr<PlenkStore> m_store;
+    std::unique_ptr<PlenkAppDelegate> m_delegate;
+    std::unique_ptr<QuitCoordinator> m_quitCoordinator;
 };
+
+// How the application presents itself to the desktop's notification server.
+[[nodiscard]] NotificationCentreOptions plenkNotificationCentreOptions();
 
 // The closures the composition root hands to services.
 

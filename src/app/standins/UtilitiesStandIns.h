@@ -2,6 +2,7 @@
 
 #include "app/standins/StandInCallLog.h"
 
+#include <QObject>
 #include <QtGlobal>
 
 #include <functional>
@@ -13,14 +14,18 @@ namespace plenk {
 enum class KeepAwakeSoundStandIn { start, stop, complete };
 
 // The coffee mug: the store only holds it; its sounds go through the callback it is built with.
-class KeepAwakeSessionStandIn final {
+// A QObject so that the application delegate can hold it weakly.
+class KeepAwakeSessionStandIn final : public QObject, public RecordingStandIn {
     Q_DISABLE_COPY_MOVE(KeepAwakeSessionStandIn)
 public:
     explicit KeepAwakeSessionStandIn(std::function<void(KeepAwakeSoundStandIn)> onSound)
         : m_onSound(std::move(onSound))
     {
     }
-    ~KeepAwakeSessionStandIn() = default;
+    ~KeepAwakeSessionStandIn() override = default;
+
+    // Ends a running mug and releases the keep-awake assertion as the application quits.
+    void stopForQuit() { record(QStringLiteral("coffee.stopForQuit")); }
 
 private:
     std::function<void(KeepAwakeSoundStandIn)> m_onSound;

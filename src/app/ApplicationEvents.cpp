@@ -1,0 +1,44 @@
+#include "app/ApplicationEvents.h"
+
+#include "app/PlenkApp.h"
+#include "app/PlenkAppDelegate.h"
+#include "app/QuitCoordinator.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+
+namespace plenk {
+
+void connectApplicationEvents(QGuiApplication &application, PlenkAppDelegate &delegate, QuitCoordinator &quit)
+{
+    QObject::connect(
+        &application, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
+            const bool active = state == Qt::ApplicationActive;
+            if (active && !delegate.isApplicationActive())
+                delegate.applicationDidBecomeActive();
+            else if (!active && delegate.isApplicationActive())
+                delegate.applicationDidResignActive();
+        });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &quit, [&quit](QSessionManager &manager) {
+        const bool interaction = manager.allowsInteraction();
+        const bool proceed = quit.sessionEnding(interaction);
+        if (!interaction)
+            return;
+        if (!proceed)
+            manager.cancel();
+        manager.release();
+    });
+    // Someone quit the event loop directly: the last words still run, once.
+    QObject::connect(
+        &application, &QCoreApplication::aboutToQuit, &delegate, &PlenkAppDelegate::applicationWillTerminate);
+}
+
+void startApplicationLife(QGuiApplication &application, PlenkApp &plenkApp)
+{
+    connectApplicationEvents(application, plenkApp.delegate(), plenkApp.quitCoordinator());
+    plenkApp.quitCoordinator().watchTerminationSignals();
+    plenkApp.quitCoordinator().watchShutdown();
+    plenkApp.delegate().launch(&plenkApp.notificationCentre());
+}
+
+} // namespace plenk
