@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -82,7 +83,19 @@ private:
 SidebarRow::SidebarRow(PlenkModule module, QWidget *parent)
     : QAbstractButton(parent)
     , m_module(module)
+    , m_hoverAnimation(new QVariantAnimation(this))
+    , m_pressAnimation(new QVariantAnimation(this))
 {
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_hoverProgress = value.toDouble();
+        update();
+    });
+    connect(m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_pressProgress = value.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { animate(m_pressAnimation, 1, 100); });
+    connect(this, &QAbstractButton::released, this, [this] { animate(m_pressAnimation, 0, 100); });
     setObjectName(QStringLiteral("navigation.") + rawValue(module));
     setText(title(module));
     setAccessibleName(title(module));
@@ -122,22 +135,41 @@ QSize SidebarRow::minimumSizeHint() const
     return {symbolFrame + 2 * rowHorizontalPadding, sizeHint().height()};
 }
 
+void SidebarRow::animate(QVariantAnimation *animation, double target, int milliseconds)
+{
+    animation->stop();
+    double &progress = animation == m_hoverAnimation ? m_hoverProgress : m_pressProgress;
+    if (m_reduceMotion) {
+        progress = target;
+        update();
+        return;
+    }
+    animation->setStartValue(progress);
+    animation->setEndValue(target);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->start();
+}
+
 void SidebarRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
-    const bool hovered = enabled && m_hovered;
-    const bool pressed = enabled && isDown();
-    painter.setOpacity(!enabled ? 0.45 : (pressed ? 0.7 : 1.0));
+    const double hovered = enabled ? m_hoverProgress : 0.0;
+    const double pressed = enabled ? m_pressProgress : 0.0;
+    painter.setOpacity(!enabled ? 0.45 : 1.0 - 0.3 * pressed);
 
     const QRectF shape = QRectF(rect());
     QPainterPath path;
     path.addRoundedRect(shape, rowCornerRadius, rowCornerRadius);
-    if (m_selected)
+    if (m_selected) {
         painter.fillPath(path, m_palette.paper);
-    else if (hovered)
-        painter.fillPath(path, m_palette.panel);
+    } else if (hovered > 0) {
+        QColor fill = m_palette.panel;
+        fill.setAlphaF(fill.alphaF() * static_cast<float>(hovered));
+        painter.fillPath(path, fill);
+    }
     if (hasFocus())
         strokeRoundedRectInside(painter, shape, rowCornerRadius, m_palette.green, 2);
     else if (m_selected)
@@ -169,14 +201,14 @@ void SidebarRow::paintEvent(QPaintEvent *)
 void SidebarRow::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
-    update();
+    animate(m_hoverAnimation, 1, 160);
     QAbstractButton::enterEvent(event);
 }
 
 void SidebarRow::leaveEvent(QEvent *event)
 {
     m_hovered = false;
-    update();
+    animate(m_hoverAnimation, 0, 160);
     QAbstractButton::leaveEvent(event);
 }
 

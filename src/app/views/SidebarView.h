@@ -11,6 +11,7 @@
 #include <functional>
 
 class QPropertyAnimation;
+class QVariantAnimation;
 class QScrollArea;
 
 namespace plenk {
@@ -47,11 +48,17 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
+    void animate(QVariantAnimation *animation, double target, int milliseconds);
+
     PlenkModule m_module;
     bool m_selected = false;
     bool m_hovered = false;
     PlenkPalette m_palette;
     bool m_reduceMotion = false;
+    QVariantAnimation *m_hoverAnimation;
+    QVariantAnimation *m_pressAnimation;
+    double m_hoverProgress = 0; // 0: resting, 1: hovered
+    double m_pressProgress = 0; // 0: resting, 1: pressed
 };
 
 // The navigation sidebar, 220 pixels wide, the same in the rail and in the drawer: the wordmark,
