@@ -52,6 +52,7 @@ FeedbackWindow::FeedbackWindow(PlenkStore &store, QWidget *parent)
         [environment](SpacePreset space) { environment->setPalette(PlenkPalette::forSpace(space)); });
     environment->attachTo(this);
     ui::bindNativePalette(this);
+    ui::bindFont(this, PlenkTheme::FunctionalText::body);
 
     auto *host = new BackgroundHost(this);
     auto *outer = new QVBoxLayout(this);

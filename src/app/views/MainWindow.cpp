@@ -116,6 +116,7 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
 
     m_dashboard = new DashboardView(store, *m_environment, std::move(screens), this);
     setCentralWidget(m_dashboard);
+    ui::bindFont(m_dashboard, PlenkTheme::FunctionalText::body); // what text without a role of its own uses
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
     resize(defaultSize);
 

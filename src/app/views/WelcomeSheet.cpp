@@ -22,6 +22,7 @@ WelcomeSheet::WelcomeSheet(PlenkStore &store, QWidget *parent)
     setModal(true);
     setAutoFillBackground(true);
     ui::bindNativePalette(this);
+    ui::bindFont(this, PlenkTheme::FunctionalText::body);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(36, 36, 36, 28);
