@@ -11,8 +11,7 @@ class QObject;
 
 namespace plenk {
 
-// What the status bar shows of the Focus session, read through the session's public face only,
-// so that the pill keeps working whichever session type the store holds.
+// What the status bar shows of the Focus session.
 struct FocusStatusReading {
     bool needsRecoveryDecision = false;
     FocusStatusPhase phase = FocusStatusPhase::idle;
@@ -26,10 +25,6 @@ struct FocusStatusReading {
 [[nodiscard]] FocusStatusReading readFocusStatus(const FocusSession &session);
 
 // Calls `changed` (in `context`) whenever anything the reading depends on may have changed.
-// A session without change notifications is read once and never again.
 void observeFocusStatus(FocusSession &session, QObject *context, const std::function<void()> &changed);
-
-// "25:00": whole minutes (at least two digits) and seconds, of the remaining time rounded up.
-[[nodiscard]] QString focusClockText(double remainingSeconds);
 
 } // namespace plenk

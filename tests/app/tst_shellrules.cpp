@@ -1,10 +1,7 @@
-#include "app/FocusStatus.h"
 #include "app/ShellRules.h"
 
 #include <QSet>
 #include <QTest>
-
-#include <cmath>
 
 using namespace plenk;
 using namespace Qt::StringLiterals;
@@ -22,8 +19,6 @@ private Q_SLOTS:
     void goMenuShortcutDigit();
     void focusStatusText_data();
     void focusStatusText();
-    void focusClockText_data();
-    void focusClockText();
     void shelfScrollTargetsAreDistinct();
 };
 
@@ -107,26 +102,6 @@ void tst_ShellRules::focusStatusText()
     QFETCH(QString, clock);
     QFETCH(QString, text);
     QCOMPARE(plenk::focusStatusText(decision, phase, clock), text);
-}
-
-void tst_ShellRules::focusClockText_data()
-{
-    QTest::addColumn<double>("remaining");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("full") << 1500.0 << u"25:00"_s;
-    QTest::newRow("rounds up") << 1498.2 << u"24:59"_s;
-    QTest::newRow("twelve minutes") << 720.0 << u"12:00"_s;
-    QTest::newRow("zero") << 0.0 << u"00:00"_s;
-    QTest::newRow("negative") << -3.0 << u"00:00"_s;
-    QTest::newRow("not a number") << std::nan("") << u"00:00"_s;
-    QTest::newRow("over an hour") << 3725.0 << u"62:05"_s;
-}
-
-void tst_ShellRules::focusClockText()
-{
-    QFETCH(double, remaining);
-    QFETCH(QString, text);
-    QCOMPARE(plenk::focusClockText(remaining), text);
 }
 
 void tst_ShellRules::shelfScrollTargetsAreDistinct()

@@ -7,6 +7,7 @@
 #include "app/views/ModuleContainer.h"
 #include "app/views/SidebarView.h"
 #include "focus/FocusSession.h"
+#include "focus/FocusSessionFakes.h"
 #include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void welcomeHoldsTheNavigation();
     void toggleAnnouncesWhatItWillDo();
     void focusPillFollowsTheSession();
+    void focusPillTellsEveryState();
     void shelfReturnCentresTheTileAfterOneTurn();
     void statusBarStacksWhenNarrow();
 };
@@ -279,6 +281,42 @@ void tst_DashboardView::focusPillFollowsTheSession()
     focus.pause();
     QCOMPARE(text->text(), u"Paused · "_s + focus.clockText());
     QCOMPARE(text->accessibleDescription(), focus.statusTitle());
+}
+
+void tst_DashboardView::focusPillTellsEveryState()
+{
+    focus_fakes::Clock clock;
+    focus_fakes::Timers timers;
+    auto storage = std::make_unique<focus_fakes::MemoryStorage>();
+    focus_fakes::MemoryStorage *file = storage.get();
+    FocusSession session(
+        1500.0, clock.function(), std::move(storage), [](const FocusNotificationIntent &) {}, [](FocusCue) {},
+        timers.factory());
+    FocusStatusPill pill(session);
+    const auto text = [&pill] { return pill.textLabel()->text(); };
+    QCOMPARE(text(), u"A nicer place to be"_s);
+
+    session.start();
+    clock.continuous += 1;
+    session.tick(clock.sample());
+    QCOMPARE(text(), u"Focus · 24:59"_s);
+
+    clock.continuous += 779; // 720 seconds left
+    session.tick(clock.sample());
+    session.pause();
+    QCOMPARE(text(), u"Paused · 12:00"_s);
+
+    session.start();
+    clock.continuous += 721;
+    session.tick(clock.sample());
+    QCOMPARE(session.phase(), FocusSession::Phase::completed);
+    QCOMPARE(text(), u"Focus complete"_s);
+
+    // A saved file that cannot be read waits for the user's decision, whatever the phase.
+    file->readError = FocusRecoveryError::storageFailure;
+    session.restoreSavedSession();
+    QVERIFY(session.needsRecoveryDecision());
+    QCOMPARE(text(), u"Focus · review saved session"_s);
 }
 
 void tst_DashboardView::shelfReturnCentresTheTileAfterOneTurn()
