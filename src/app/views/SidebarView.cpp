@@ -13,6 +13,7 @@
 #include "ui/views/ThemeBinding.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,6 +77,41 @@ private:
     PlenkPalette m_palette;
 };
 
+// A row speaks as a button that carries the selected state while it is the highlighted module.
+class SidebarRowAccessible final : public QAccessibleWidget {
+public:
+    explicit SidebarRowAccessible(SidebarRow *row)
+        : QAccessibleWidget(row, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row()->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            row()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    [[nodiscard]] SidebarRow *row() const { return static_cast<SidebarRow *>(widget()); }
+};
+
+QAccessibleInterface *sidebarRowAccessible(const QString &, QObject *object)
+{
+    if (auto *row = qobject_cast<SidebarRow *>(object))
+        return new SidebarRowAccessible(row);
+    return nullptr;
+}
+
 } // namespace
 
 // MARK: - Row
@@ -96,6 +132,11 @@ SidebarRow::SidebarRow(PlenkModule module, QWidget *parent)
     });
     connect(this, &QAbstractButton::pressed, this, [this] { animate(m_pressAnimation, 1, 100); });
     connect(this, &QAbstractButton::released, this, [this] { animate(m_pressAnimation, 0, 100); });
+    static const bool accessibleRows = [] {
+        QAccessible::installFactory(sidebarRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleRows);
     setObjectName(QStringLiteral("navigation.") + rawValue(module));
     setText(title(module));
     setAccessibleName(title(module));
@@ -117,8 +158,13 @@ void SidebarRow::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QSize SidebarRow::sizeHint() const

@@ -11,6 +11,7 @@
 #include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -178,6 +179,11 @@ void tst_DashboardView::choosingARowSelectsAndStores()
     QCOMPARE(dashboard.store().selection(), PlenkModule::focus);
     QCOMPARE(dashboard.view.moduleTitle()->text(), u"Focus"_s);
     QVERIFY(row->isSelected());
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(row);
+    QCOMPARE(spoken->text(QAccessible::Name), u"Focus"_s);
+    QVERIFY(spoken->state().selected);
+    QVERIFY(
+        !QAccessible::queryAccessibleInterface(dashboard.view.railSidebar()->row(PlenkModule::home))->state().selected);
     QCOMPARE(dashboard.fixture.defaults->stringValue(u"plenk.navigation.lastModule"_s).value_or(QString()), u"focus"_s);
 
     // A module opened from the shelf lights the shelf row and keeps its own title.
