@@ -34,7 +34,7 @@ AppWindows::~AppWindows() = default;
 FeedbackWindow &AppWindows::feedbackWindow()
 {
     if (!m_feedback)
-        m_feedback = std::make_unique<FeedbackWindow>(m_store);
+        m_feedback = std::make_unique<FeedbackWindow>(m_store, m_accessibility.get());
     return *m_feedback;
 }
 

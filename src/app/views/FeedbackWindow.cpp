@@ -36,7 +36,7 @@ private:
 
 } // namespace
 
-FeedbackWindow::FeedbackWindow(PlenkStore &store, QWidget *parent)
+FeedbackWindow::FeedbackWindow(PlenkStore &store, AccessibilitySettings *accessibility, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_kindLabel(new QLabel(this))
 {
@@ -48,6 +48,8 @@ FeedbackWindow::FeedbackWindow(PlenkStore &store, QWidget *parent)
     auto *environment = new ui::Environment(this);
     environment->setPalette(PlenkPalette::forSpace(store.selectedSpace()));
     environment->followReading(store.reading());
+    if (accessibility)
+        environment->followAccessibility(*accessibility);
     connect(&store, &PlenkStore::selectedSpaceChanged, environment,
         [environment](SpacePreset space) { environment->setPalette(PlenkPalette::forSpace(space)); });
     environment->attachTo(this);

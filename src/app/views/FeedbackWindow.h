@@ -8,6 +8,7 @@ class QLabel;
 
 namespace plenk {
 
+class AccessibilitySettings;
 class PlenkStore;
 
 // The feedback window, "Feedback · plenk.": for now only its frame, in the palette of the
@@ -17,7 +18,9 @@ class FeedbackWindow final : public QWidget {
 public:
     static constexpr QSize defaultSize {560, 650};
 
-    explicit FeedbackWindow(PlenkStore &store, QWidget *parent = nullptr);
+    // Follows `accessibility` when given (the desktop's settings, as the main window does).
+    explicit FeedbackWindow(
+        PlenkStore &store, AccessibilitySettings *accessibility = nullptr, QWidget *parent = nullptr);
 
     [[nodiscard]] PlenkCommands::FeedbackKind kind() const { return m_kind; }
     // Sets the kind of report, then shows the window or brings it to the front.
