@@ -33,7 +33,7 @@ void connectApplicationEvents(QGuiApplication &application, PlenkAppDelegate &de
         &application, &QCoreApplication::aboutToQuit, &delegate, &PlenkAppDelegate::applicationWillTerminate);
 }
 
-void startApplicationLife(QGuiApplication &application, PlenkApp &plenkApp)
+void startApplicationLife(QGuiApplication &application, const PlenkApp &plenkApp)
 {
     connectApplicationEvents(application, plenkApp.delegate(), plenkApp.quitCoordinator());
     plenkApp.quitCoordinator().watchTerminationSignals();

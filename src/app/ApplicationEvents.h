@@ -16,6 +16,6 @@ void connectApplicationEvents(QGuiApplication &application, PlenkAppDelegate &de
 // Everything the application's life needs once the composition root exists, in order: the
 // events above, SIGTERM and SIGINT, the shutdown inhibitor, then the delegate's launch over the
 // application's notification centre. Call before the event loop starts.
-void startApplicationLife(QGuiApplication &application, PlenkApp &plenkApp);
+void startApplicationLife(QGuiApplication &application, const PlenkApp &plenkApp);
 
 } // namespace plenk

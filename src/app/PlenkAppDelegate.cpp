@@ -48,7 +48,7 @@ void PlenkAppDelegate::launch(NotificationCentre *centre)
 
 void PlenkAppDelegate::applicationWillFinishLaunching(NotificationCentre *centre)
 {
-    if (!centre || !m_store || !m_store->focusNotifications())
+    if (!centre || centre == m_centre || !m_store || !m_store->focusNotifications())
         return;
     m_centre = centre;
     const QPointer<PlenkAppDelegate> self(this);
