@@ -5,10 +5,12 @@
 // the system bus.
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <QVariantMap>
 
 #include <vector>
@@ -70,14 +72,24 @@ public:
         m_bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &login,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
         if (ownNames) {
-            m_bus.registerService(QStringLiteral("org.freedesktop.login1"));
-            m_bus.registerService(QStringLiteral("org.freedesktop.timedate1"));
+            // Tests run side by side on one bus: wait in line for the names.
+            for (const QString &name : names())
+                m_bus.interface()->registerService(name, QDBusConnectionInterface::QueueService);
+            m_ownsNames = QTest::qWaitFor(
+                [this] {
+                    for (const QString &name : names()) {
+                        if (m_bus.interface()->serviceOwner(name).value() != m_bus.baseService())
+                            return false;
+                    }
+                    return true;
+                },
+                60000);
         }
     }
     ~FakeSystemServices()
     {
-        m_bus.unregisterService(QStringLiteral("org.freedesktop.login1"));
-        m_bus.unregisterService(QStringLiteral("org.freedesktop.timedate1"));
+        for (const QString &name : names())
+            m_bus.unregisterService(name);
         m_bus.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-system-services"));
     }
@@ -85,6 +97,7 @@ public:
     FakeSystemServices &operator=(const FakeSystemServices &) = delete;
 
     [[nodiscard]] bool isConnected() const { return m_bus.isConnected(); }
+    [[nodiscard]] bool ownsNames() const { return m_ownsNames; }
 
     void sleep(bool start) { Q_EMIT login.PrepareForSleep(start); }
     void shutdown(bool start) { Q_EMIT login.PrepareForShutdown(start); }
@@ -100,7 +113,13 @@ public:
     FakeLoginManager login;
 
 private:
+    static QStringList names()
+    {
+        return {QStringLiteral("org.freedesktop.login1"), QStringLiteral("org.freedesktop.timedate1")};
+    }
+
     QDBusConnection m_bus;
+    bool m_ownsNames = false;
 };
 
 } // namespace delegate_fakes

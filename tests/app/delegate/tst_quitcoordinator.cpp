@@ -186,6 +186,7 @@ void tst_QuitCoordinator::graceEndsAQuitThatCannotFinish()
 void tst_QuitCoordinator::shutdownWaitsOnADelayLock()
 {
     delegate_fakes::FakeSystemServices services;
+    QVERIFY(services.ownsNames());
     Quitting quitting;
     quitting.coordinator.watchShutdown(QDBusConnection::sessionBus());
     QTRY_VERIFY(quitting.coordinator.shutdownWatcher()->holdsShutdownDelay());

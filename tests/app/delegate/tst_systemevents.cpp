@@ -108,7 +108,7 @@ bool stepWallClock(long nanoseconds)
 void tst_SystemEvents::wakeRefreshesOnce()
 {
     LaunchedDelegate launched;
-    QVERIFY(launched.services.isConnected());
+    QVERIFY(launched.services.ownsNames());
     launched.launch();
 
     launched.services.sleep(true); // going to sleep is not a wake
@@ -121,6 +121,7 @@ void tst_SystemEvents::wakeRefreshesOnce()
 void tst_SystemEvents::clockSetRefreshesOnce()
 {
     LaunchedDelegate launched;
+    QVERIFY(launched.services.ownsNames());
     launched.launch();
     // One nanosecond forward, then back: the clock ends where it was.
     if (!stepWallClock(1))
@@ -135,6 +136,7 @@ void tst_SystemEvents::clockSetRefreshesOnce()
 void tst_SystemEvents::timeZoneChangeRefreshesOnce()
 {
     LaunchedDelegate launched;
+    QVERIFY(launched.services.ownsNames());
     launched.launch();
 
     // timedated announces the zone first, then its link change shows up: one refresh.
@@ -156,6 +158,7 @@ void tst_SystemEvents::timeZoneChangeRefreshesOnce()
 void tst_SystemEvents::newDayRefreshesOnce()
 {
     LaunchedDelegate launched;
+    QVERIFY(launched.services.ownsNames());
     launched.days.queued = {QDateTime::currentMSecsSinceEpoch() + 300};
     launched.launch();
     QTRY_COMPARE(launched.refreshes(), 1);
@@ -178,6 +181,7 @@ void tst_SystemEvents::withoutLogindTheOthersStillWork()
 void tst_SystemEvents::terminationStopsObserving()
 {
     LaunchedDelegate launched;
+    QVERIFY(launched.services.ownsNames());
     launched.launch();
     launched.delegate.applicationWillTerminate();
     launched.services.sleep(false);
