@@ -3,7 +3,9 @@
 // entry point does and reports the moment its main window first paints through a pipe.
 // Run under Xvfb for the real figure:
 //   scripts/with-xvfb env PLENK_TEST_QPA=xcb tests/isolate build/bench/bench/bench_firstpaint
+#include "app/ApplicationEvents.h"
 #include "app/PlenkApp.h"
+#include "app/QuitCoordinator.h"
 #include "app/SingleInstance.h"
 #include "app/views/AppWindows.h"
 #include "platform/AppPaths.h"
@@ -73,7 +75,9 @@ int runChild(int argc, char *argv[], int fd)
     if (!instance.claim())
         return 2;
     const plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths);
-    plenk::AppWindows windows(plenkApp.store());
+    plenk::AppWindows windows(plenkApp.store(), [&plenkApp] { plenkApp.quitCoordinator().requestQuit(); });
+    windows.connectDelegate(plenkApp.delegate());
+    plenk::startApplicationLife(app, plenkApp);
     windows.start();
     return QApplication::exec();
 }

@@ -1,4 +1,6 @@
+#include "app/ApplicationEvents.h"
 #include "app/PlenkApp.h"
+#include "app/QuitCoordinator.h"
 #include "app/SingleInstance.h"
 #include "app/views/AppWindows.h"
 
@@ -24,7 +26,11 @@ int main(int argc, char *argv[])
     // Every long-lived service exists before the first window.
     const plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths);
 
-    plenk::AppWindows windows(plenkApp.store());
+    // Every way out, the Quit command and closing the last window included, goes through the
+    // quit coordinator.
+    plenk::AppWindows windows(plenkApp.store(), [&plenkApp] { plenkApp.quitCoordinator().requestQuit(); });
+    windows.connectDelegate(plenkApp.delegate());
+    plenk::startApplicationLife(app, plenkApp);
     instance.setActivationHandler([&windows] { windows.presentMainWindow(); });
     windows.start();
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #include "app/views/AppWindows.h"
 
 #include "app/MainWindowScene.h"
+#include "app/PlenkAppDelegate.h"
 #include "app/PlenkStore.h"
 #include "app/views/FeedbackWindow.h"
 #include "app/views/MainWindow.h"
@@ -8,6 +9,8 @@
 #include "ui/AccessibilitySettings.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace plenk {
 
@@ -46,6 +49,25 @@ void AppWindows::start()
 void AppWindows::presentMainWindow()
 {
     m_main->present();
+}
+
+} // namespace plenk
+
+namespace plenk {
+
+void AppWindows::connectDelegate(PlenkAppDelegate &delegate)
+{
+    m_scene->setInstallOpenFocus(
+        [&delegate](std::function<void()> openFocus) { delegate.setOpenFocus(std::move(openFocus)); });
+    delegate.setActivateApplication([this] { presentMainWindow(); });
+    delegate.setShowQuitFailure([this](const QuitFailureAlert &alert) {
+        QMessageBox box(m_main.get());
+        box.setIcon(QMessageBox::Warning);
+        box.setText(alert.messageText);
+        box.setInformativeText(alert.informativeText);
+        box.addButton(alert.buttonTitle, QMessageBox::AcceptRole);
+        box.exec();
+    });
 }
 
 } // namespace plenk

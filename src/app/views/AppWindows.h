@@ -12,6 +12,7 @@ class AccessibilityPortalWatcher;
 class FeedbackWindow;
 class MainWindow;
 class MainWindowScene;
+class PlenkAppDelegate;
 class PlenkStore;
 
 // The application's windows over the store: the main window with its scene closures and menu
@@ -35,6 +36,10 @@ public:
     void start();
     // Shows the main window and brings it to the front (another launch asked for it).
     void presentMainWindow();
+    // Gives the application delegate what it needs of the windows: how to open Focus from a
+    // notification (renewed each time the main window appears), how to bring Plenk to the
+    // front, and the alert that keeps Plenk open when the Focus quit step fails.
+    void connectDelegate(PlenkAppDelegate &delegate);
 
 private:
     PlenkStore &m_store;
