@@ -1,6 +1,10 @@
 #include "ShellFixture.h"
 
 #include "app/MainWindowScene.h"
+#include "app/PlenkAppDelegate.h"
+#include "app/views/AppWindows.h"
+#include "focus/FocusNotificationIdentity.h"
+#include "focus/FocusSession.h"
 #include "app/views/DashboardView.h"
 #include "app/views/FeedbackWindow.h"
 #include "app/views/MainWindow.h"
@@ -58,6 +62,7 @@ private Q_SLOTS:
     void revisitedWelcomeCanBeDismissed();
     void paletteFollowsTheSpace();
     void feedbackWindow();
+    void notificationClickOpensFocus();
 };
 
 void tst_MainWindow::frame()
@@ -173,6 +178,20 @@ void tst_MainWindow::feedbackWindow()
     QVERIFY(feedback.isVisible());
     QCOMPARE(feedback.kind(), PlenkCommands::FeedbackKind::bug);
     QCOMPARE(feedback.findChild<QLabel *>(u"feedback.kind"_s)->text(), u"Report a bug"_s);
+}
+
+void tst_MainWindow::notificationClickOpensFocus()
+{
+    ShellFixture fixture;
+    AppWindows windows(fixture.store(), [] {});
+    windows.connectDelegate(fixture.app->delegate());
+    windows.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow()));
+    windows.mainWindow().hide();
+
+    fixture.app->delegate().notificationActivated(fixture.store().focus().identity().identifier());
+    QCOMPARE(fixture.store().selection(), PlenkModule::focus);
+    QVERIFY(windows.mainWindow().isVisible()); // brought back to the front
 }
 
 QTEST_MAIN(tst_MainWindow)
