@@ -546,36 +546,57 @@ void DashboardView::publishViewport()
 
 void DashboardView::showScreen(bool animated)
 {
-    const PlenkModule module = m_store.selection();
-    if (m_screen)
-        delete m_screen.data();
-    m_screen = m_screens(module, m_screenHolder);
+    if (m_fade) {
+        m_fade->stop(); // deletes itself
+        m_fade = nullptr;
+    }
+    delete m_leaving.data();
+
+    // The screen being left fades out as a picture over its old place while the new one fades in.
+    if (animated && m_screen && m_screen->isVisible()) {
+        auto *leaving = new QLabel(m_scroll->viewport());
+        leaving->setObjectName(QStringLiteral("shell.leavingScreen"));
+        leaving->setPixmap(m_screen->grab());
+        leaving->setGeometry(QRect(m_screen->mapTo(m_scroll->viewport(), QPoint(0, 0)), m_screen->size()));
+        ui::markDecorative(leaving);
+        m_leaving = leaving;
+    }
+    delete m_screen.data();
+    m_screen = m_screens(m_store.selection(), m_screenHolder);
     m_screenHolder->layout()->addWidget(m_screen);
     m_scroll->verticalScrollBar()->setValue(0);
 
-    if (m_fade) {
-        m_fade->stop();
-        m_fade->deleteLater();
-        m_fade = nullptr;
-    }
     if (animated) {
-        auto *effect = new QGraphicsOpacityEffect(m_screen);
-        effect->setOpacity(0);
-        m_screen->setGraphicsEffect(effect);
+        auto *entering = new QGraphicsOpacityEffect(m_screen);
+        entering->setOpacity(0);
+        m_screen->setGraphicsEffect(entering);
+        QPointer<QGraphicsOpacityEffect> leavingEffect;
+        if (m_leaving) {
+            leavingEffect = new QGraphicsOpacityEffect(m_leaving);
+            m_leaving->setGraphicsEffect(leavingEffect);
+            m_leaving->show();
+            m_leaving->raise();
+        }
         m_fade = new QVariantAnimation(this);
         m_fade->setStartValue(0.0);
         m_fade->setEndValue(1.0);
         m_fade->setDuration(moduleFadeMilliseconds);
         m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_fade, &QVariantAnimation::valueChanged, entering, [entering, leavingEffect](const QVariant &value) {
+            entering->setOpacity(value.toDouble());
+            if (leavingEffect)
+                leavingEffect->setOpacity(1.0 - value.toDouble());
+        });
         QPointer<QWidget> screen = m_screen;
-        connect(m_fade, &QVariantAnimation::valueChanged, effect,
-            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
         connect(m_fade, &QVariantAnimation::finished, this, [this, screen] {
             if (screen)
                 screen->setGraphicsEffect(nullptr); // draws faster without the effect
+            delete m_leaving.data();
             m_fade = nullptr;
         });
         m_fade->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        delete m_leaving.data();
     }
     Q_EMIT screenReplaced(m_screen);
     restoreShelfPosition();

@@ -131,7 +131,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_screenHolder = nullptr;
     QPointer<QWidget> m_screen;
-    QVariantAnimation *m_fade = nullptr;
+    QPointer<QWidget> m_leaving; // a picture of the screen being left, while it fades out
+    QPointer<QVariantAnimation> m_fade;
     ShellStatusBar *m_statusBar = nullptr;
     QWidget *m_scrim = nullptr;
     QWidget *m_drawer = nullptr;

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void returnChoosesOnlyAPlainlyFocusedRow();
     void welcomeHoldsTheNavigation();
     void toggleAnnouncesWhatItWillDo();
+    void moduleChangeCrossFadesUnlessMotionIsReduced();
     void focusPillFollowsTheSession();
     void focusPillTellsEveryState();
     void shelfReturnCentresTheTileAfterOneTurn();
@@ -271,6 +272,23 @@ void tst_DashboardView::toggleAnnouncesWhatItWillDo()
     QCOMPARE(toggle->accessibleName(), u"Show sidebar"_s);
     QCOMPARE(toggle->accessibleDescription(), u"Collapsed"_s);
     QTRY_VERIFY(toggle->hasFocus()); // hiding hands keyboard focus to the toggle
+}
+
+void tst_DashboardView::moduleChangeCrossFadesUnlessMotionIsReduced()
+{
+    Dashboard dashboard(1180);
+    QWidget *home = dashboard.view.currentScreen();
+    dashboard.store().select(PlenkModule::focus);
+    QVERIFY(dashboard.view.currentScreen() != home); // a fresh screen for every visit
+    QVERIFY(dashboard.view.findChild<QWidget *>(u"shell.leavingScreen"_s));
+    QVERIFY(dashboard.view.currentScreen()->graphicsEffect());
+    QTRY_VERIFY(!dashboard.view.findChild<QWidget *>(u"shell.leavingScreen"_s));
+    QVERIFY(!dashboard.view.currentScreen()->graphicsEffect());
+
+    dashboard.environment.setReduceMotion(true);
+    dashboard.store().select(PlenkModule::home);
+    QVERIFY(!dashboard.view.findChild<QWidget *>(u"shell.leavingScreen"_s));
+    QVERIFY(!dashboard.view.currentScreen()->graphicsEffect());
 }
 
 void tst_DashboardView::focusPillFollowsTheSession()
