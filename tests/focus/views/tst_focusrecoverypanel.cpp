@@ -1,5 +1,7 @@
 #include "focus/views/FocusRecoveryPanel.h"
 
+#include "focus/views/FocusViewParts.h"
+
 #include "FocusViewsFixture.h"
 
 #include <QLabel>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void freshStartAsksFirst();
     void failedSaveAndRetry();
     void pendingDecisionHidesTheSaveErrorPanel();
+    void decisionButtonsStackWhenTheRowDoesNotFit();
 };
 
 void tst_FocusRecoveryPanel::nothingToShowTakesNoRoom()
@@ -193,6 +196,35 @@ void tst_FocusRecoveryPanel::pendingDecisionHidesTheSaveErrorPanel()
     QVERIFY(!shows(panel, u"focus.checkpoint"_s));
     QCOMPARE(labelText(panel, u"focus.recovery.error"_s), u"Plenk could not read the Focus clock. Please try again."_s);
     QVERIFY(shows(panel, u"focus.recovery.remaining"_s));
+}
+
+void tst_FocusRecoveryPanel::decisionButtonsStackWhenTheRowDoesNotFit()
+{
+    StoreFixture fixture;
+    FocusRecoveryPanel panel(*fixture.store);
+    restoreFrom(fixture, snapshotBytes(FocusRecoveryPhase::paused, 1500.0, 600.0));
+    auto *row = panel.findChild<FittingButtonRow *>();
+    QWidget *resume = find(panel, u"focus.recovery.resume"_s);
+    QWidget *fresh = find(panel, u"focus.recovery.fresh"_s);
+    const int rowWidth = row->sizeHint().width();
+
+    row->resize(rowWidth, row->heightForWidth(rowWidth));
+    QVERIFY(row->isRow());
+    QCOMPARE(fresh->x(), resume->width() + 12);
+    QCOMPARE(fresh->y(), resume->y());
+
+    row->resize(rowWidth - 1, row->heightForWidth(rowWidth - 1));
+    QVERIFY(!row->isRow());
+    QCOMPARE(fresh->x(), 0);
+    QCOMPARE(fresh->y(), resume->height() + 12);
+    QCOMPARE(row->height(), resume->height() + 12 + fresh->height());
+
+    // A blocked file has no resume button: the one button left fits the same width.
+    fixture.focus->startFresh();
+    restoreFrom(fixture, "{broken"_ba);
+    QVERIFY(!resume->isVisibleTo(row));
+    QVERIFY(row->isRow());
+    QCOMPARE(row->heightForWidth(row->width()), fresh->sizeHint().height());
 }
 
 QTEST_MAIN(tst_FocusRecoveryPanel)
