@@ -5,8 +5,9 @@
 #include "app/QuitCoordinator.h"
 #include "focus/notifications/NativeFocusNotificationProvider.h"
 #include "focus/notifications/NotificationCentre.h"
-#include "sound/SilentSoundBackend.h"
+#include "sound/engine/LocalSoundBackend.h"
 #include "platform/AppPaths.h"
+#include "platform/ResourceBundle.h"
 #include "platform/UserDefaults.h"
 
 namespace plenk {
@@ -54,7 +55,8 @@ NotificationCentreOptions plenkNotificationCentreOptions()
     return options;
 }
 
-PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths)
+PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths,
+    std::unique_ptr<SoundBackend> soundBackend)
     : m_focusClock(std::make_unique<SystemFocusClock>())
     , m_notificationCentre(
           std::make_unique<NotificationCentre>(QDBusConnection::sessionBus(), plenkNotificationCentreOptions()))
@@ -66,9 +68,9 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
     auto focusStorage = std::make_unique<FocusRecoveryFileStorage>(FocusRecoveryFileStorage::defaultFilePath(paths));
     auto welcome = std::make_unique<WelcomeState>(
         settings.boolValue(QStringLiteral("plenk.welcome.completed.v1")).value_or(false), settings);
-    // Plays nothing until the audio engine is wired in.
-    auto sound
-        = std::make_unique<SoundService>(settings, std::make_unique<SilentSoundBackend>(), welcomePreviewDuration);
+    if (!soundBackend)
+        soundBackend = std::make_unique<LocalSoundBackend>(platform::ResourceBundle::main());
+    auto sound = std::make_unique<SoundService>(settings, std::move(soundBackend), welcomePreviewDuration);
     auto focusPreferences = std::make_unique<FocusPreferences>(settings);
     // Always built; the store holds it as optional only so that its users tolerate its absence.
     auto focusNotifications

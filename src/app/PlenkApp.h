@@ -29,7 +29,9 @@ public:
 
     // Every service that reads or writes settings is given `defaults`; the Focus snapshot lives
     // under `paths.dataRoot`.
-    PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths);
+    // With no `soundBackend`, sound plays through the audio engine from the application's resources.
+    PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths,
+        std::unique_ptr<SoundBackend> soundBackend = {});
     ~PlenkApp();
 
     [[nodiscard]] PlenkStore &store() const { return *m_store; }

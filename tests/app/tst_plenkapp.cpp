@@ -5,6 +5,7 @@
 
 #include "focus/notifications/FakeFocusNotificationProvider.h"
 #include "sound/RecordingSoundBackend.h"
+#include "sound/SilentSoundBackend.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,7 +139,7 @@ void tst_PlenkApp::buildsTheStoreFromSettings()
     defaults->setValue(u"plenk.navigation.lastModule"_s, u"sounds"_s);
     defaults->setValue(u"plenk.space.selected"_s, u"lateNight"_s);
 
-    const plenk::PlenkApp app(std::move(defaults), testPaths());
+    const plenk::PlenkApp app(std::move(defaults), testPaths(), std::make_unique<plenk::SilentSoundBackend>());
     const plenk::PlenkStore &store = app.store();
 
     QCOMPARE(store.selection(), PlenkModule::sounds);
@@ -158,7 +159,8 @@ void tst_PlenkApp::focusSnapshotLivesInTheDataRoot()
     QTemporaryDir home;
     const QString root = QDir(home.path()).canonicalPath();
     const plenk::platform::AppPaths paths {root + u"/data/Plenk"_s, root + u"/config/plenk"_s, root + u"/run"_s};
-    const plenk::PlenkApp app(plenk::platform::UserDefaults::inMemory(), paths);
+    const plenk::PlenkApp app(
+        plenk::platform::UserDefaults::inMemory(), paths, std::make_unique<plenk::SilentSoundBackend>());
     app.store().focus().start();
     QVERIFY(!app.store().focus().recoveryError());
     QVERIFY(QFileInfo(root + u"/data/Plenk/Focus/session.json"_s).isFile());
@@ -168,7 +170,7 @@ void tst_PlenkApp::firstLaunchShowsTheWelcomeWithSoundSuspended()
 {
     auto defaults = plenk::platform::UserDefaults::inMemory();
     defaults->setValue(u"plenk.welcome.completed.v1"_s, u"yes"_s); // not a Boolean: not completed
-    const plenk::PlenkApp app(std::move(defaults), testPaths());
+    const plenk::PlenkApp app(std::move(defaults), testPaths(), std::make_unique<plenk::SilentSoundBackend>());
 
     QVERIFY(app.store().isShowingWelcome());
     QVERIFY(app.store().sound().isSuspended());

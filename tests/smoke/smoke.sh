@@ -26,6 +26,7 @@ count=$(pgrep -c -x -f "$plenk" || true)
 [ "$count" = "1" ] || { echo "smoke: expected one plenk process, found $count"; exit 1; }
 echo "smoke: second launch handed over"
 
+# SIGTERM goes through the quit path and ends the process cleanly.
 kill -TERM $pid
 for _ in $(seq 100); do
     kill -0 $pid 2>/dev/null || break
@@ -36,4 +37,8 @@ if kill -0 $pid 2>/dev/null; then
     exit 1
 fi
 trap - EXIT
+status=0
+wait $pid || status=$?
+[ "$status" = "0" ] || { echo "smoke: plenk exited with $status after SIGTERM"; exit 1; }
+echo "smoke: SIGTERM ended plenk with status 0"
 echo "1 passed, 0 failed"

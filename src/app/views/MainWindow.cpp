@@ -1,5 +1,7 @@
 #include "app/views/MainWindow.h"
 
+#include "sound/views/QuickSoundControls.h"
+
 #include "app/MainWindowScene.h"
 #include "app/PlenkStore.h"
 #include "app/views/DashboardView.h"
@@ -116,6 +118,8 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
 
     m_dashboard = new DashboardView(store, *m_environment, std::move(screens), this);
     setCentralWidget(m_dashboard);
+    m_dashboard->statusBar()->setSoundControls(
+        new QuickSoundControls(store.sound(), [&store] { store.select(PlenkModule::sounds); }));
     ui::bindFont(m_dashboard, PlenkTheme::FunctionalText::body); // what text without a role of its own uses
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
     resize(defaultSize);

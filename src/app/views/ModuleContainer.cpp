@@ -1,5 +1,7 @@
 #include "app/views/ModuleContainer.h"
 
+#include "sound/views/SoundsModule.h"
+
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
 #include "ui/views/PageHeading.h"
@@ -50,9 +52,15 @@ ModulePlaceholder::ModulePlaceholder(PlenkModule module, QWidget *parent)
 
 QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWidget *parent)
 {
-    (void)store; // the screens take their services from the store as they land here
     const PlenkModule shown = screenModule(module);
-    return new ModulePlaceholder(shown, parent);
+    switch (shown) {
+    case PlenkModule::sounds:
+        return new SoundsModule(
+            store.sound(), [&store] { store.select(PlenkModule::spaces); }, {}, parent);
+    default:
+        // Screens still to come show their page heading.
+        return new ModulePlaceholder(shown, parent);
+    }
 }
 
 ModuleScreenFactory ModuleContainer::factory(PlenkStore &store)

@@ -3,6 +3,7 @@
 
 #include "app/ApplicationEvents.h"
 #include "app/PlenkApp.h"
+#include "sound/SilentSoundBackend.h"
 #include "app/PlenkStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -33,7 +34,8 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const auto paths = plenk::platform::AppPaths::fromEnvironment();
-    plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths);
+    plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths,
+        std::make_unique<plenk::SilentSoundBackend>());
     plenk::FocusSession &focus = plenkApp.store().focus();
 
     if (arguments.value(1) == u"inspect") {
