@@ -1,5 +1,6 @@
 #include "app/views/ModuleContainer.h"
 
+#include "focus/views/FocusModule.h"
 #include "sound/views/SoundsModule.h"
 
 #include "app/PlenkStore.h"
@@ -54,6 +55,8 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
 {
     const PlenkModule shown = screenModule(module);
     switch (shown) {
+    case PlenkModule::focus:
+        return new FocusModule(store, parent);
     case PlenkModule::sounds:
         return new SoundsModule(
             store.sound(), [&store] { store.select(PlenkModule::spaces); }, {}, parent);
