@@ -1,5 +1,7 @@
 #include "app/views/DashboardView.h"
 
+#include "ui/views/HairlineRule.h"
+
 #include "app/DashboardNavigation.h"
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
@@ -39,30 +41,6 @@ QColor withAlpha(QColor color, double alpha)
     color.setAlphaF(static_cast<float>(alpha));
     return color;
 }
-
-// A 1-pixel line in the palette's line colour.
-class LineSeparator final : public QWidget {
-public:
-    LineSeparator(Qt::Orientation orientation, QWidget *parent)
-        : QWidget(parent)
-    {
-        if (orientation == Qt::Vertical)
-            setFixedWidth(1);
-        else
-            setFixedHeight(1);
-        ui::markDecorative(this);
-        ui::Environment::follow(this, [this](ui::Environment &environment) {
-            m_color = environment.palette().line;
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color); }
-
-private:
-    QColor m_color;
-};
 
 // The top bar's backing: a panel-to-casing gradient with a faint hairline along the bottom.
 class TopBar final : public QWidget {
@@ -299,7 +277,7 @@ DashboardView::DashboardView(
     railLayout->setSpacing(0);
     m_railSidebar = new SidebarView(store, consume, chosen, m_rail);
     railLayout->addWidget(m_railSidebar);
-    railLayout->addWidget(new LineSeparator(Qt::Vertical, m_rail));
+    railLayout->addWidget(new ui::HairlineRule(Qt::Vertical, m_rail));
     row->addWidget(m_rail);
 
     m_contentColumn = new BackdropColumn(this);
@@ -423,7 +401,7 @@ QWidget *DashboardView::buildModuleArea(QWidget *parent)
         m_store, [this] { return consumeSidebarFocusRequest(); },
         [this](PlenkModule module) { didChooseModule(module); }, m_drawer);
     drawerLayout->addWidget(m_drawerSidebar);
-    drawerLayout->addWidget(new LineSeparator(Qt::Vertical, m_drawer));
+    drawerLayout->addWidget(new ui::HairlineRule(Qt::Vertical, m_drawer));
     m_drawer->hide();
     return m_moduleArea;
 }

@@ -1,5 +1,7 @@
 #include "app/views/SidebarView.h"
 
+#include "ui/views/HairlineRule.h"
+
 #include "app/DashboardNavigation.h"
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
@@ -304,14 +306,7 @@ SidebarView::SidebarView(PlenkStore &store, std::function<bool()> consumeFocusRe
     layout->addWidget(buildHeader());
     layout->addWidget(buildNavigationList(), 1);
 
-    auto *separator = new QWidget(this);
-    separator->setFixedHeight(1);
-    separator->setAutoFillBackground(true);
-    ui::Environment::follow(separator, [separator](ui::Environment &environment) {
-        QPalette palette = separator->palette();
-        palette.setColor(QPalette::Window, environment.palette().line);
-        separator->setPalette(palette);
-    });
+    auto *separator = new ui::HairlineRule(Qt::Horizontal, this);
     auto *separatorRow = new QHBoxLayout;
     separatorRow->setContentsMargins(24, 0, 24, 0);
     separatorRow->addWidget(separator);

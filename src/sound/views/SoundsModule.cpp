@@ -1,5 +1,7 @@
 #include "sound/views/SoundsModule.h"
 
+#include "ui/views/HairlineRule.h"
+
 #include "sound/views/AmbientLayerRow.h"
 #include "sound/views/OverallVolumeSlider.h"
 #include "sound/views/SoundInteractionVolume.h"
@@ -58,27 +60,6 @@ protected:
 
 private:
     PlenkPalette m_palette;
-};
-
-// A 1-pixel rule between two layer rows.
-class Separator final : public QWidget {
-public:
-    explicit Separator(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        ui::markDecorative(this);
-        ui::Environment::follow(this, [this](ui::Environment &environment) {
-            m_color = environment.palette().line;
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color); }
-
-private:
-    QColor m_color;
 };
 
 QCheckBox *toggle(const QString &text, const QString &identifier, QWidget *parent)
@@ -233,7 +214,7 @@ QWidget *SoundsModule::buildAtmospherePanel()
         m_rows.push_back(layer);
         layers->addWidget(layer);
         if (track != allAmbientTracks.back()) {
-            auto *separator = new Separator(list);
+            auto *separator = new ui::HairlineRule(Qt::Horizontal, list);
             separator->setObjectName(QStringLiteral("sounds.separator.") + rawValue(track));
             layers->addWidget(separator);
         }
