@@ -22,7 +22,11 @@ echo "smoke: main window shown"
 
 # A second launch asks the first to show itself and leaves at once.
 timeout 10 "$plenk"
-count=$(pgrep -c -x -f "$plenk" || true)
+# Count only the processes of this test's session (its runtime folder), not other runs'.
+count=0
+for p in $(pgrep -x -f "$plenk" || true); do
+    tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && count=$((count + 1))
+done
 [ "$count" = "1" ] || { echo "smoke: expected one plenk process, found $count"; exit 1; }
 echo "smoke: second launch handed over"
 
