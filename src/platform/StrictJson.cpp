@@ -332,7 +332,8 @@ private:
 void writeString(QByteArray &out, const QString &s)
 {
     out += '"';
-    for (const QChar c : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
         const char16_t u = c.unicode();
         switch (u) {
         case u'"':
@@ -361,6 +362,10 @@ void writeString(QByteArray &out, const QString &s)
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(u));
                 out += buf;
+            } else if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+                // A character beyond the basic plane is one code point: encode the pair together.
+                out += QStringView(s).sliced(i, 2).toUtf8();
+                ++i;
             } else {
                 out += QString(c).toUtf8();
             }

@@ -104,6 +104,7 @@ void tst_StrictJson::writesInOrderAndReadsBack()
     map.insert(QStringLiteral("tiny"), 0.1);
     map.insert(QStringLiteral("bootID"), QCborValue(nullptr));
     map.insert(QStringLiteral("list"), QCborArray {true, QStringLiteral("é")});
+    map.insert(QStringLiteral("beyond the basic plane"), QStringLiteral("tea 🍵 time"));
     const QByteArray json = toJson(map);
     const QByteArray expectedStart = R"({"version":1,"phase":"run\"ning\n","remaining":1500.0,"tiny":0.1,)";
     QVERIFY(json.startsWith(expectedStart));
