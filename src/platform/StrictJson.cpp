@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -318,11 +319,55 @@ private:
         }
         double d = 0;
         const auto [ptr, ec] = std::from_chars(start, m_p, d);
-        if (ptr != m_p || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        if (ptr != m_p)
             return std::nullopt;
+        if (ec == std::errc::result_out_of_range) {
+            // from_chars leaves the value untouched here: a number too close to zero reads as
+            // zero, one too large for a double is refused.
+            if (!tooSmallForDouble(start, m_p))
+                return std::nullopt;
+            d = *start == '-' ? -0.0 : 0.0;
+        } else if (ec != std::errc()) {
+            return std::nullopt;
+        }
         if (!std::isfinite(d))
             return std::nullopt;
         return QCborValue(d);
+    }
+
+    // For a well-formed number that a double cannot hold: whether the power of ten of its first
+    // non-zero digit is negative (it underflows) rather than not (it overflows).
+    static bool tooSmallForDouble(const char *p, const char *end)
+    {
+        if (*p == '-')
+            ++p;
+        const char *q = p;
+        while (q < end && std::isdigit(static_cast<unsigned char>(*q)))
+            ++q;
+        qint64 power = qint64(q - p) - 1;
+        if (q - p == 1 && *p == '0') {
+            qint64 zeros = 0;
+            if (q < end && *q == '.') {
+                for (++q; q < end && *q == '0'; ++q)
+                    ++zeros;
+            }
+            power = -(zeros + 1);
+        }
+        while (q < end && *q != 'e' && *q != 'E')
+            ++q;
+        qint64 exponent = 0;
+        if (q < end) {
+            ++q;
+            const bool negative = *q == '-';
+            if (*q == '+' || *q == '-')
+                ++q;
+            // Saturates: beyond a billion the sign alone decides.
+            for (; q < end; ++q)
+                exponent = std::min<qint64>(exponent * 10 + (*q - '0'), 1000000000);
+            if (negative)
+                exponent = -exponent;
+        }
+        return power + exponent < 0;
     }
 
     const char *m_p;

@@ -58,6 +58,7 @@ void tst_StrictJson::numberKinds_data()
     QTest::newRow("fraction") << QByteArray(R"({"v":1.5})") << false << true;
     QTest::newRow("one point zero") << QByteArray(R"({"v":1.0})") << false << true;
     QTest::newRow("exponent") << QByteArray(R"({"v":1e2})") << false << true;
+    QTest::newRow("too close to zero") << QByteArray(R"({"v":1e-400})") << false << true;
     QTest::newRow("string") << QByteArray(R"({"v":"1"})") << false << false;
     QTest::newRow("bool") << QByteArray(R"({"v":true})") << false << false;
     QTest::newRow("null") << QByteArray(R"({"v":null})") << false << false;
@@ -87,6 +88,10 @@ void tst_StrictJson::refusesMalformed_data()
     QTest::newRow("raw control") << QByteArray("{\"a\":\"\x01\"}");
     QTest::newRow("too deep") << QByteArray(300, '[') + QByteArray(300, ']');
     QTest::newRow("nan") << QByteArray(R"({"a":NaN})");
+    // Beyond the range of a double: refused, never read as some other number.
+    QTest::newRow("exponent beyond double") << QByteArray(R"({"a":1e400})");
+    QTest::newRow("negative beyond double") << QByteArray(R"({"a":-1e400})");
+    QTest::newRow("digits beyond double") << QByteArray("{\"a\":1") + QByteArray(400, '0') + QByteArray("}");
 }
 
 void tst_StrictJson::refusesMalformed()
