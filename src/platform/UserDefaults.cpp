@@ -32,9 +32,16 @@ std::unique_ptr<UserDefaults> UserDefaults::open(const QString &path)
     if (defaults->openDatabase(path) && defaults->loadAll())
         return defaults;
 
-    // The file is not a database we can read. Keep it for the user and start afresh.
     defaults->closeDatabase();
     defaults->m_cache.clear();
+    // Only a file that is no readable database is replaced. One that is locked by another
+    // program, or that the disk cannot serve just now, keeps the user's settings: this run
+    // works in memory and the next one finds them again.
+    const int failure = defaults->m_lastError & 0xff;
+    if (failure != SQLITE_NOTADB && failure != SQLITE_CORRUPT)
+        return defaults;
+
+    // The file is not a database we can read. Keep it for the user and start afresh.
     if (QFileInfo::exists(path)) {
         const QString aside = path + u".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch());
         if (QFile::rename(path, aside)) {
@@ -58,15 +65,17 @@ UserDefaults::~UserDefaults()
 bool UserDefaults::openDatabase(const QString &path)
 {
     const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open_v2(
-            file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr)
-        != SQLITE_OK) {
+    if (const int rc = sqlite3_open_v2(
+            file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        rc != SQLITE_OK) {
+        m_lastError = rc;
         closeDatabase();
         return false;
     }
     sqlite3_busy_timeout(m_db, 2000);
     // WAL with synchronous=FULL: a set that returned survives a crash or power loss.
     if (!exec(m_db, "PRAGMA journal_mode=WAL") || !exec(m_db, "PRAGMA synchronous=FULL") || !exec(m_db, schema)) {
+        m_lastError = sqlite3_errcode(m_db);
         closeDatabase();
         return false;
     }
@@ -78,8 +87,11 @@ bool UserDefaults::openDatabase(const QString &path)
 bool UserDefaults::loadAll()
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM defaults", -1, &stmt, nullptr) != SQLITE_OK)
+    if (const int rc = sqlite3_prepare_v2(m_db, "SELECT key, value FROM defaults", -1, &stmt, nullptr);
+        rc != SQLITE_OK) {
+        m_lastError = rc;
         return false;
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
@@ -92,6 +104,8 @@ bool UserDefaults::loadAll()
             m_cache.insert(QString::fromUtf8(key), value);
     }
     sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        m_lastError = rc;
     return rc == SQLITE_DONE;
 }
 

@@ -63,6 +63,7 @@ private:
     void closeDatabase();
 
     sqlite3 *m_db = nullptr;
+    int m_lastError = 0; // the SQLite result code of the last failed open or load
     QString m_path;
     QString m_movedAside;
     QHash<QString, QCborValue> m_cache;

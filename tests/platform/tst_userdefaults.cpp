@@ -6,6 +6,8 @@
 
 #include <limits>
 
+#include <sqlite3.h>
+
 using plenk::platform::UserDefaults;
 
 class tst_UserDefaults : public QObject {
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void removeAndUndefined();
     void unreadableFileIsMovedAside_data();
     void unreadableFileIsMovedAside();
+    void busyFileIsNotMovedAside();
 };
 
 void tst_UserDefaults::roundTripKeepsKinds_data()
@@ -111,6 +114,28 @@ void tst_UserDefaults::unreadableFileIsMovedAside()
     QVERIFY(d->setValue(QStringLiteral("plenk.sound.muted"), false));
     d.reset();
     QCOMPARE(UserDefaults::open(path)->boolValue(QStringLiteral("plenk.sound.muted")), std::optional(false));
+}
+
+void tst_UserDefaults::busyFileIsNotMovedAside()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite3"));
+    QVERIFY(UserDefaults::open(path)->setValue(QStringLiteral("plenk.sound.muted"), true));
+
+    // Another program holds the database while Plenk starts: that run cannot use it, but the
+    // user's settings must still be there for the next one.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(
+        sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        auto blocked = UserDefaults::open(path);
+        QVERIFY(blocked->movedAsidePath().isEmpty());
+    }
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    QCOMPARE(UserDefaults::open(path)->boolValue(QStringLiteral("plenk.sound.muted")), std::optional(true));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
