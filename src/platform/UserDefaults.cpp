@@ -72,6 +72,8 @@ bool UserDefaults::openDatabase(const QString &path)
         closeDatabase();
         return false;
     }
+    // Before anything is written: SQLite gives the journal files the database file's mode.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     sqlite3_busy_timeout(m_db, 2000);
     // WAL with synchronous=FULL: a set that returned survives a crash or power loss.
     if (!exec(m_db, "PRAGMA journal_mode=WAL") || !exec(m_db, "PRAGMA synchronous=FULL") || !exec(m_db, schema)) {
@@ -79,7 +81,6 @@ bool UserDefaults::openDatabase(const QString &path)
         closeDatabase();
         return false;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     m_path = path;
     return true;
 }

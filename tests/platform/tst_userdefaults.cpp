@@ -44,6 +44,11 @@ void tst_UserDefaults::roundTripKeepsKinds()
     {
         auto defaults = UserDefaults::open(path);
         QVERIFY(defaults->setValue(QStringLiteral("plenk.test"), value));
+        // The journal files hold the same settings and are as private as the database.
+        for (const auto suffix : {u"-wal", u"-shm"}) {
+            QVERIFY(QFile::exists(path + suffix));
+            QCOMPARE(QFile::permissions(path + suffix) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        }
     }
     auto reopened = UserDefaults::open(path);
     const QCborValue read = reopened->value(QStringLiteral("plenk.test"));
