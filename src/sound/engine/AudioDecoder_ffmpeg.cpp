@@ -175,6 +175,9 @@ std::expected<AudioClip, AudioDecodeError> decodeAudioFile(const QString &path)
     if (!packet || !frame)
         return std::unexpected(AudioDecodeError::decodeFailed);
 
+    const int inFormat = codec->sample_fmt;
+    const int inRate = codec->sample_rate;
+    const int inChannels = codec->ch_layout.nb_channels;
     auto drain = [&]() -> std::expected<void, AudioDecodeError> {
         for (;;) {
             const int received = avcodec_receive_frame(codec, frame.get());
@@ -182,6 +185,13 @@ std::expected<AudioClip, AudioDecodeError> decodeAudioFile(const QString &path)
                 return {};
             if (received < 0)
                 return std::unexpected(AudioDecodeError::decodeFailed);
+            // Some codecs (MP3 among them) may change layout or rate from one frame to the next;
+            // the converter reads as many planes as it was set up for, so such a file is refused.
+            if (frame->format != inFormat || frame->sample_rate != inRate
+                || frame->ch_layout.nb_channels != inChannels) {
+                av_frame_unref(frame.get());
+                return std::unexpected(AudioDecodeError::decodeFailed);
+            }
             const bool ok = appendConverted(
                 swr.get(), const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples, clip, maxFrames);
             av_frame_unref(frame.get());

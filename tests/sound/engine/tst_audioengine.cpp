@@ -299,6 +299,10 @@ void tst_AudioEngine::refusedLoopFiles()
     AudioEngine engine(AudioEngine::Output::offline, 48000);
     QCOMPARE(engine.addLoopFile(dir.filePath(u"missing.m4a"_s)).error(), AudioDecodeError::cannotOpen);
     QCOMPARE(engine.addLoopFile(disguised).error(), AudioDecodeError::cannotOpen);
+    // An MPEG-4 file whose stream turns from stereo to mono halfway: the later frames no longer
+    // fit the converter set up from the first, so the file is refused, not read out of bounds.
+    QCOMPARE(decodeAudioFile(QStringLiteral(PLENK_TEST_DATA_DIR "/channels-change.m4a")).error(),
+        AudioDecodeError::decodeFailed);
     const auto source = engine.addLoopFile(truncated);
     if (source) {
         // Opened but not decodable: a start is refused once the decoder has given up.
