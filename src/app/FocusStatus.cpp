@@ -4,30 +4,11 @@
 
 namespace plenk {
 
-namespace {
-
-FocusStatusPhase statusPhase(FocusSession::Phase phase)
-{
-    switch (phase) {
-    case FocusSession::Phase::idle:
-        return FocusStatusPhase::idle;
-    case FocusSession::Phase::running:
-        return FocusStatusPhase::running;
-    case FocusSession::Phase::paused:
-        return FocusStatusPhase::paused;
-    case FocusSession::Phase::completed:
-        return FocusStatusPhase::completed;
-    }
-    return FocusStatusPhase::idle;
-}
-
-} // namespace
-
 FocusStatusReading readFocusStatus(const FocusSession &session)
 {
     return {
         .needsRecoveryDecision = session.needsRecoveryDecision(),
-        .phase = statusPhase(session.phase()),
+        .phase = session.phase(),
         .clockText = session.clockText(),
         .statusTitle = session.statusTitle(),
     };

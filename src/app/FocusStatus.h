@@ -14,7 +14,7 @@ namespace plenk {
 // What the status bar shows of the Focus session.
 struct FocusStatusReading {
     bool needsRecoveryDecision = false;
-    FocusStatusPhase phase = FocusStatusPhase::idle;
+    FocusSession::Phase phase = FocusSession::Phase::idle;
     QString clockText;
     QString statusTitle; // what a screen reader says as the pill's value
 

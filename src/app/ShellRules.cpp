@@ -40,18 +40,18 @@ QString sidebarToggleTitle(bool navigationVisible)
     return navigationVisible ? QStringLiteral("Hide sidebar") : QStringLiteral("Show sidebar");
 }
 
-QString focusStatusText(bool needsRecoveryDecision, FocusStatusPhase phase, const QString &clockText)
+QString focusStatusText(bool needsRecoveryDecision, FocusSession::Phase phase, const QString &clockText)
 {
     if (needsRecoveryDecision)
         return QStringLiteral("Focus · review saved session");
     switch (phase) {
-    case FocusStatusPhase::idle:
+    case FocusSession::Phase::idle:
         return QStringLiteral("A nicer place to be");
-    case FocusStatusPhase::running:
+    case FocusSession::Phase::running:
         return QStringLiteral("Focus · ") + clockText;
-    case FocusStatusPhase::paused:
+    case FocusSession::Phase::paused:
         return QStringLiteral("Paused · ") + clockText;
-    case FocusStatusPhase::completed:
+    case FocusSession::Phase::completed:
         return QStringLiteral("Focus complete");
     }
     return {};

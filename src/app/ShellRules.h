@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PlenkModule.h"
+#include "focus/FocusSession.h"
 #include "shelf/ShelfPosition.h"
 
 #include <QString>
@@ -25,11 +26,8 @@ namespace plenk {
 // The sidebar command and the toggle button name what they will do.
 [[nodiscard]] QString sidebarToggleTitle(bool navigationVisible);
 
-// The phases of a Focus session as the status bar tells them apart.
-enum class FocusStatusPhase { idle, running, paused, completed };
-
 // The status bar's Focus text: a pending saved-session decision wins over every phase.
-[[nodiscard]] QString focusStatusText(bool needsRecoveryDecision, FocusStatusPhase phase, const QString &clockText);
+[[nodiscard]] QString focusStatusText(bool needsRecoveryDecision, FocusSession::Phase phase, const QString &clockText);
 
 // Widgets on the App shelf screen carry this dynamic property with shelfScrollTarget() of the
 // tile or section they show, so that the window can scroll back to them.

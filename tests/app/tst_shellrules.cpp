@@ -7,7 +7,6 @@ using namespace plenk;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(plenk::PlenkModule)
-Q_DECLARE_METATYPE(plenk::FocusStatusPhase)
 
 class tst_ShellRules : public QObject {
     Q_OBJECT
@@ -82,23 +81,23 @@ void tst_ShellRules::goMenuShortcutDigit()
 void tst_ShellRules::focusStatusText_data()
 {
     QTest::addColumn<bool>("decision");
-    QTest::addColumn<FocusStatusPhase>("phase");
+    QTest::addColumn<FocusSession::Phase>("phase");
     QTest::addColumn<QString>("clock");
     QTest::addColumn<QString>("text");
-    QTest::newRow("idle") << false << FocusStatusPhase::idle << u"25:00"_s << u"A nicer place to be"_s;
-    QTest::newRow("running") << false << FocusStatusPhase::running << u"24:59"_s << u"Focus · 24:59"_s;
-    QTest::newRow("paused") << false << FocusStatusPhase::paused << u"12:00"_s << u"Paused · 12:00"_s;
-    QTest::newRow("completed") << false << FocusStatusPhase::completed << u"00:00"_s << u"Focus complete"_s;
-    QTest::newRow("decision while idle") << true << FocusStatusPhase::idle << u"25:00"_s
+    QTest::newRow("idle") << false << FocusSession::Phase::idle << u"25:00"_s << u"A nicer place to be"_s;
+    QTest::newRow("running") << false << FocusSession::Phase::running << u"24:59"_s << u"Focus · 24:59"_s;
+    QTest::newRow("paused") << false << FocusSession::Phase::paused << u"12:00"_s << u"Paused · 12:00"_s;
+    QTest::newRow("completed") << false << FocusSession::Phase::completed << u"00:00"_s << u"Focus complete"_s;
+    QTest::newRow("decision while idle") << true << FocusSession::Phase::idle << u"25:00"_s
                                          << u"Focus · review saved session"_s;
     QTest::newRow("decision while running")
-        << true << FocusStatusPhase::running << u"10:00"_s << u"Focus · review saved session"_s;
+        << true << FocusSession::Phase::running << u"10:00"_s << u"Focus · review saved session"_s;
 }
 
 void tst_ShellRules::focusStatusText()
 {
     QFETCH(bool, decision);
-    QFETCH(FocusStatusPhase, phase);
+    QFETCH(FocusSession::Phase, phase);
     QFETCH(QString, clock);
     QFETCH(QString, text);
     QCOMPARE(plenk::focusStatusText(decision, phase, clock), text);

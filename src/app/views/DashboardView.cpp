@@ -70,28 +70,6 @@ private:
     PlenkPalette m_palette;
 };
 
-// The content column: the window backdrop behind whatever the column holds.
-class BackdropColumn final : public QWidget {
-public:
-    explicit BackdropColumn(QWidget *parent)
-        : QWidget(parent)
-        , m_background(new PlenkBackground(this))
-    {
-        m_background->lower();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        m_background->setGeometry(rect());
-        m_background->lower();
-    }
-
-private:
-    PlenkBackground *m_background;
-};
-
 // Dims the module area under the open drawer and catches every click on it, so nothing below
 // is reached. The drawer's shadow is drawn here too, along the drawer's trailing edge.
 class Scrim final : public QWidget {
@@ -280,7 +258,7 @@ DashboardView::DashboardView(
     railLayout->addWidget(new ui::HairlineRule(Qt::Vertical, m_rail));
     row->addWidget(m_rail);
 
-    m_contentColumn = new BackdropColumn(this);
+    m_contentColumn = new BackdropHost(this);
     m_contentColumn->installEventFilter(this);
     auto *column = new QVBoxLayout(m_contentColumn);
     column->setContentsMargins(0, 0, 0, 0);

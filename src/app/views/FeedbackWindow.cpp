@@ -7,34 +7,9 @@
 #include "ui/views/ThemeBinding.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace plenk {
-
-namespace {
-
-class BackgroundHost final : public QWidget {
-public:
-    explicit BackgroundHost(QWidget *parent)
-        : QWidget(parent)
-        , m_background(new PlenkBackground(this))
-    {
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        m_background->setGeometry(rect());
-        m_background->lower();
-    }
-
-private:
-    PlenkBackground *m_background;
-};
-
-} // namespace
 
 FeedbackWindow::FeedbackWindow(PlenkStore &store, AccessibilitySettings *accessibility, QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -56,7 +31,7 @@ FeedbackWindow::FeedbackWindow(PlenkStore &store, AccessibilitySettings *accessi
     ui::bindNativePalette(this);
     ui::bindFont(this, PlenkTheme::FunctionalText::body);
 
-    auto *host = new BackgroundHost(this);
+    auto *host = new BackdropHost(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(host);

@@ -25,4 +25,18 @@ void PlenkBackground::paintEvent(QPaintEvent *)
     painter.drawImage(QPointF(0, 0), m_cache.image(m_palette, m_reduceTransparency, size(), devicePixelRatioF()));
 }
 
+BackdropHost::BackdropHost(QWidget *parent)
+    : QWidget(parent)
+    , m_background(new PlenkBackground(this))
+{
+    m_background->lower();
+}
+
+void BackdropHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_background->setGeometry(rect());
+    m_background->lower();
+}
+
 } // namespace plenk

@@ -23,4 +23,17 @@ private:
     bool m_reduceTransparency = false;
 };
 
+// A plain container with the backdrop behind its children, kept at its full size.
+class BackdropHost final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackdropHost(QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    PlenkBackground *m_background;
+};
+
 } // namespace plenk
