@@ -1,7 +1,8 @@
 #include "sound/AmbientStatus.h"
 
+#include "ui/KitDrawing.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace plenk {
 
@@ -83,9 +84,7 @@ AmbientStatus ambientStatusFor(const AmbientStatusInputs &inputs)
 
 int wholePercent(double level)
 {
-    if (!std::isfinite(level))
-        return 0;
-    return std::clamp(int(std::trunc(level * 100.0 + 1e-9)), 0, 100);
+    return std::clamp(truncatedPercent(level), 0, 100);
 }
 
 QString wholePercentText(double level)
