@@ -128,6 +128,14 @@ void PlenkStore::setWelcomeIsEnabledFlag(bool enabled)
     Q_EMIT welcomeIsEnabledChanged(enabled);
 }
 
+void PlenkStore::setKeepsRunningWhenClosed(bool keepsRunning)
+{
+    if (keepsRunning == m_keepsRunningWhenClosed)
+        return;
+    m_keepsRunningWhenClosed = keepsRunning;
+    Q_EMIT keepsRunningWhenClosedChanged(keepsRunning);
+}
+
 // --- Navigation -------------------------------------------------------------------------------
 
 void PlenkStore::select(PlenkModule target)

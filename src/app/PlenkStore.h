@@ -31,6 +31,7 @@ class PlenkStore final : public QObject {
     Q_PROPERTY(plenk::SpacePreset selectedSpace READ selectedSpace NOTIFY selectedSpaceChanged)
     Q_PROPERTY(bool isShowingWelcome READ isShowingWelcome NOTIFY isShowingWelcomeChanged)
     Q_PROPERTY(bool welcomeIsEnabled READ welcomeIsEnabled NOTIFY welcomeIsEnabledChanged)
+    Q_PROPERTY(bool keepsRunningWhenClosed READ keepsRunningWhenClosed NOTIFY keepsRunningWhenClosedChanged)
 public:
     static constexpr double ambientFadeSeconds = 1.6;
 
@@ -79,6 +80,10 @@ public:
     [[nodiscard]] bool welcomeIsEnabled() const { return m_welcomeIsEnabled; }
     // Also how a dismissal of the welcome sheet by the window reaches the store.
     void setShowingWelcome(bool showing);
+    // Whether closing the main window leaves Plenk running (only while the tray icon exists);
+    // the texts about closing the window follow it.
+    [[nodiscard]] bool keepsRunningWhenClosed() const { return m_keepsRunningWhenClosed; }
+    void setKeepsRunningWhenClosed(bool keepsRunning);
 
     // Plain state: written without notification. The window, the application's activity and the
     // companion write their flag and then run updateHealthRefresh() and updateFocusDisplay().
@@ -134,6 +139,7 @@ Q_SIGNALS:
     void shelfReturnPositionChanged();
     void isShowingWelcomeChanged(bool showing);
     void welcomeIsEnabledChanged(bool enabled);
+    void keepsRunningWhenClosedChanged(bool keepsRunning);
 
 private:
     [[nodiscard]] bool displayGateIsOpen() const;
@@ -157,6 +163,7 @@ private:
     bool m_dashboardIsVisible = false;
     bool m_appIsActive = false;
     bool m_companionIsVisible = false;
+    bool m_keepsRunningWhenClosed = false;
     std::function<bool()> m_protectActiveDraft;
     std::optional<ShelfReturnContext> m_shelfReturnContext;
     std::optional<ShelfPosition> m_shelfReturnPosition;

@@ -130,12 +130,14 @@ Environment *Environment::derive(QObject *parent)
     child->m_reduceMotion = m_reduceMotion;
     child->m_increaseContrast = m_increaseContrast;
     child->m_reduceTransparency = m_reduceTransparency;
+    child->m_keepsRunningWhenClosed = m_keepsRunningWhenClosed;
     connect(this, &Environment::paletteChanged, child, [this, child] { child->setPalette(m_palette); });
     connect(this, &Environment::textSizeChanged, child, &Environment::setTextSize);
     connect(this, &Environment::compactLayoutChanged, child, &Environment::setCompactLayout);
     connect(this, &Environment::reduceMotionChanged, child, &Environment::setReduceMotion);
     connect(this, &Environment::increaseContrastChanged, child, &Environment::setIncreaseContrast);
     connect(this, &Environment::reduceTransparencyChanged, child, &Environment::setReduceTransparency);
+    connect(this, &Environment::keepsRunningWhenClosedChanged, child, &Environment::setKeepsRunningWhenClosed);
     return child;
 }
 
@@ -217,6 +219,14 @@ void Environment::setReduceTransparency(bool on)
         return;
     m_reduceTransparency = on;
     Q_EMIT reduceTransparencyChanged(on);
+}
+
+void Environment::setKeepsRunningWhenClosed(bool keepsRunning)
+{
+    if (keepsRunning == m_keepsRunningWhenClosed)
+        return;
+    m_keepsRunningWhenClosed = keepsRunning;
+    Q_EMIT keepsRunningWhenClosedChanged(keepsRunning);
 }
 
 } // namespace plenk::ui

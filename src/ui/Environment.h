@@ -36,6 +36,8 @@ class Environment final : public QObject {
     Q_PROPERTY(bool increaseContrast READ increaseContrast WRITE setIncreaseContrast NOTIFY increaseContrastChanged)
     Q_PROPERTY(
         bool reduceTransparency READ reduceTransparency WRITE setReduceTransparency NOTIFY reduceTransparencyChanged)
+    Q_PROPERTY(bool keepsRunningWhenClosed READ keepsRunningWhenClosed WRITE setKeepsRunningWhenClosed NOTIFY
+                   keepsRunningWhenClosedChanged)
 public:
     explicit Environment(QObject *parent = nullptr);
 
@@ -70,6 +72,9 @@ public:
     [[nodiscard]] bool reduceMotion() const { return m_reduceMotion; }
     [[nodiscard]] bool increaseContrast() const { return m_increaseContrast; }
     [[nodiscard]] bool reduceTransparency() const { return m_reduceTransparency; }
+    // Whether closing the window leaves Plenk running (a tray icon keeps it), so that the texts
+    // about closing the window can say what really happens. The main window sets it.
+    [[nodiscard]] bool keepsRunningWhenClosed() const { return m_keepsRunningWhenClosed; }
 
     // The role font at this environment's text size.
     [[nodiscard]] QFont font(PlenkTheme::FunctionalText role) const { return PlenkTheme::font(role, m_textSize); }
@@ -82,6 +87,7 @@ public:
     void setReduceMotion(bool on);
     void setIncreaseContrast(bool on);
     void setReduceTransparency(bool on);
+    void setKeepsRunningWhenClosed(bool keepsRunning);
 
 Q_SIGNALS:
     void paletteChanged();
@@ -92,6 +98,7 @@ Q_SIGNALS:
     void reduceMotionChanged(bool on);
     void increaseContrastChanged(bool on);
     void reduceTransparencyChanged(bool on);
+    void keepsRunningWhenClosedChanged(bool keepsRunning);
     // Any value that changes the look of a view (palette, text size or accessibility).
     void appearanceChanged();
 
@@ -104,6 +111,7 @@ private:
     bool m_reduceMotion = false;
     bool m_increaseContrast = false;
     bool m_reduceTransparency = false;
+    bool m_keepsRunningWhenClosed = false;
 };
 
 } // namespace ui

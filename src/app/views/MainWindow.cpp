@@ -106,6 +106,9 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
     m_environment->followReading(store.reading());
     m_environment->followAccessibility(accessibility);
     m_environment->attachTo(this);
+    m_environment->setKeepsRunningWhenClosed(store.keepsRunningWhenClosed());
+    connect(&store, &PlenkStore::keepsRunningWhenClosedChanged, m_environment,
+            &ui::Environment::setKeepsRunningWhenClosed);
     ui::bindNativePalette(this);
 
     if (!actions.navigationBlocked)
