@@ -66,8 +66,8 @@ std::optional<QImage> quantizeIllustration(const QImage &source)
     target.fill(Qt::transparent);
     {
         // An area-averaging downscale first: a painter's smooth transform only samples.
-        const QImage scaled = (tw == w && th == h) ? source
-                                                   : source.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled
+            = (tw == w && th == h) ? source : source.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter painter(&target);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(QRectF(0, 0, tw, th), scaled);
@@ -174,20 +174,37 @@ void drawSpaceCRTOverlay(QPainter &painter, QSizeF size, double pixelPitch)
     painter.setBrush(rgb(0x000000, 0.3));
     painter.drawRects(rects.data(), static_cast<int>(rects.size()));
 
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    const std::array<QColor, 3> stripes {QColor::fromRgbF(1.0f, 0.3f, 0.22f, 0.13f),
-        QColor::fromRgbF(0.35f, 1.0f, 0.3f, 0.13f), QColor::fromRgbF(0.3f, 0.4f, 1.0f, 0.13f)};
-    for (int j = 0; j < 3; ++j) {
-        rects.clear();
-        for (int n = 0;; ++n) {
-            const double x = j * p / 3 + n * p;
-            if (!(x < w))
-                break;
-            rects.emplace_back(x, 0, 0.28 * p, h);
+    // The stripes are the same on every row, and multiplying by a stripe scales each channel by
+    // a factor of its own. So the three sets are multiplied once onto a white row, and that row,
+    // stretched to the full height, is multiplied over the picture: the same result without
+    // filling thousands of full-height rectangles.
+    const QPaintDevice *device = painter.device();
+    const double ratio = device ? device->devicePixelRatioF() : 1.0;
+    QImage row(std::max(1, static_cast<int>(std::ceil(w * ratio))), 1, QImage::Format_RGB32);
+    row.setDevicePixelRatio(ratio);
+    row.fill(Qt::white);
+    {
+        QPainter rowPainter(&row);
+        rowPainter.setRenderHint(QPainter::Antialiasing, true);
+        rowPainter.setPen(Qt::NoPen);
+        rowPainter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        const std::array<QColor, 3> stripes {QColor::fromRgbF(1.0f, 0.3f, 0.22f, 0.13f),
+            QColor::fromRgbF(0.35f, 1.0f, 0.3f, 0.13f), QColor::fromRgbF(0.3f, 0.4f, 1.0f, 0.13f)};
+        for (int j = 0; j < 3; ++j) {
+            rects.clear();
+            for (int n = 0;; ++n) {
+                const double x = j * p / 3 + n * p;
+                if (!(x < w))
+                    break;
+                rects.emplace_back(x, 0, 0.28 * p, 1);
+            }
+            rowPainter.setBrush(stripes.at(static_cast<size_t>(j)));
+            rowPainter.drawRects(rects.data(), static_cast<int>(rects.size()));
         }
-        painter.setBrush(stripes.at(static_cast<size_t>(j)));
-        painter.drawRects(rects.data(), static_cast<int>(rects.size()));
     }
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(0, 0, row.width() / ratio, h), row);
 
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     {
@@ -224,8 +241,8 @@ void drawSpaceAtmosphere(QPainter &painter, SpacePreset space, QSizeF size, doub
         for (int k = 0; k < 3; ++k) {
             const double q = frac(0.12 * t + k / 3.0);
             const double baseX = layout ? layout->origin.x() + 0.119 * layout->drawnSize.width() : 0.079 * w;
-            const double y = layout ? layout->origin.y() + (0.75 - 0.1 * q) * layout->drawnSize.height()
-                                    : h * (0.71 - 0.1 * q);
+            const double y
+                = layout ? layout->origin.y() + (0.75 - 0.1 * q) * layout->drawnSize.height() : h * (0.71 - 0.1 * q);
             const double x = baseX + 2 * std::sin(0.7 * t + k);
             QPainterPath wisp(QPointF(x, y));
             wisp.quadTo(QPointF(x - 5, y - 5), QPointF(x + 2, y - 9));
@@ -269,7 +286,8 @@ void drawSpaceAtmosphere(QPainter &painter, SpacePreset space, QSizeF size, doub
             painter.save();
             if (layout) {
                 const QRectF region = layout->map(QRectF(0.59, 0.04, 0.195, 0.17));
-                const QPointF raw = layout->map(QPointF(0.59 + (a * 0.84 + 0.08) * 0.195, 0.04 + (b * 0.8 + 0.1) * 0.17));
+                const QPointF raw
+                    = layout->map(QPointF(0.59 + (a * 0.84 + 0.08) * 0.195, 0.04 + (b * 0.8 + 0.1) * 0.17));
                 at = QPointF(keptInside(raw.x(), region.left(), region.right(), 2),
                     keptInside(raw.y(), region.top(), region.bottom(), 2));
                 painter.setClipRect(region, Qt::IntersectClip);

@@ -44,7 +44,10 @@ public:
     {
         fillPath(ellipsePath(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius)), color);
     }
-    void ellipse(double x, double y, double w, double h, QRgb color) { fillPath(ellipsePath(unitRect(x, y, w, h)), color); }
+    void ellipse(double x, double y, double w, double h, QRgb color)
+    {
+        fillPath(ellipsePath(unitRect(x, y, w, h)), color);
+    }
     void polygon(std::initializer_list<QPointF> points, QRgb color) { fillPolygon(m_painter, m_size, points, color); }
     void polyline(std::initializer_list<QPointF> points, QRgb color, double lineWidth)
     {

@@ -34,6 +34,7 @@ void drawSpaceScene(QPainter &painter, SpacePreset space, QSizeF canvas);
 
 // The backdrop of a Space: its illustration (with the CRT overlay) when it exists in
 // `illustrations`, the procedural picture otherwise.
-void drawSpaceSceneDrawing(QPainter &painter, SpacePreset space, QSizeF canvas, const SpaceIllustrations &illustrations);
+void drawSpaceSceneDrawing(
+    QPainter &painter, SpacePreset space, QSizeF canvas, const SpaceIllustrations &illustrations);
 
 } // namespace plenk

@@ -23,8 +23,9 @@ int main(int argc, char **argv)
     }
     const QString output = arguments.at(1);
     QDir().mkpath(output);
-    const plenk::platform::ResourceBundle bundle
-        = arguments.size() > 2 ? plenk::platform::ResourceBundle(arguments.at(2)) : plenk::platform::ResourceBundle::main();
+    const plenk::platform::ResourceBundle bundle = arguments.size() > 2
+        ? plenk::platform::ResourceBundle(arguments.at(2))
+        : plenk::platform::ResourceBundle::main();
     const plenk::SpaceIllustrations illustrated(bundle);
     const plenk::SpaceIllustrations drawn {plenk::platform::ResourceBundle(QString())};
     const QSize size(900, 340);
@@ -38,7 +39,7 @@ int main(int argc, char **argv)
             plenk::drawSpaceAtmosphere(
                 painter, space, QSizeF(size), 7.5, false, illustrations->layout(space, QSizeF(size)));
             painter.end();
-            const QString path = output + u'/' + plenk::rawValue(space) + u'-' + kind + u".png";
+            const QString path = output + u"/space-" + plenk::rawValue(space) + u'-' + kind + u".png";
             if (!image.save(path)) {
                 std::fprintf(stderr, "could not write %s\n", qPrintable(path));
                 return 1;

@@ -50,21 +50,21 @@ void tst_LivingSpace::clock_data()
     QTest::newRow("new clock") << LivingSpaceClock {} << 50.0 << 0.0 << false;
     QTest::newRow("stopped ignores now") << after({{true, 10}, {false, 16}}) << 1e9 << 6.0 << false;
     QTest::newRow("started again keeps anchor 10") << after({{true, 10}, {true, 20}}) << 25.0 << 15.0 << true;
-    QTest::newRow("10 to 16 then 100, read at 103") << after({{true, 10}, {false, 16}, {true, 100}}) << 103.0 << 9.0
-                                                      << true;
-    QTest::newRow("uptime below anchor adds nothing") << after({{true, 10}, {false, 16}, {true, 100}}) << 50.0 << 6.0
-                                                        << true;
+    QTest::newRow("10 to 16 then 100, read at 103")
+        << after({{true, 10}, {false, 16}, {true, 100}}) << 103.0 << 9.0 << true;
+    QTest::newRow("uptime below anchor adds nothing")
+        << after({{true, 10}, {false, 16}, {true, 100}}) << 50.0 << 6.0 << true;
     QTest::newRow("negative start counts as 0") << after({{true, -5}}) << 3.0 << 3.0 << true;
     QTest::newRow("negative now counts as 0") << after({{true, 0}}) << -7.0 << 0.0 << true;
-    QTest::newRow("not finite now reads accumulated") << after({{true, 10}, {false, 16}, {true, 20}}) << notANumber << 6.0
-                                                        << true;
+    QTest::newRow("not finite now reads accumulated")
+        << after({{true, 10}, {false, 16}, {true, 20}}) << notANumber << 6.0 << true;
     QTest::newRow("not finite start is ignored") << after({{true, notANumber}}) << 30.0 << 0.0 << false;
     QTest::newRow("infinite start is ignored") << after({{true, inf}}) << 30.0 << 0.0 << false;
     QTest::newRow("not finite stop adds nothing") << after({{true, 10}, {false, notANumber}}) << 30.0 << 0.0 << false;
-    QTest::newRow("overflow is the greatest double") << after({{true, 0}, {false, greatest}, {true, 0}}) << greatest
-                                                       << greatest << true;
+    QTest::newRow("overflow is the greatest double")
+        << after({{true, 0}, {false, greatest}, {true, 0}}) << greatest << greatest << true;
     QTest::newRow("overflowing stop") << after({{true, 0}, {false, greatest}, {true, 0}, {false, greatest}}) << 0.0
-                                        << greatest << false;
+                                      << greatest << false;
 }
 
 void tst_LivingSpace::clock()
@@ -82,8 +82,7 @@ void tst_LivingSpace::policy()
     const LivingSpacePolicy animating {.visible = true, .isActive = true, .wanderEnabled = true};
     QVERIFY(animating.isAnimating());
     QVERIFY(animating.isWandering());
-    for (bool LivingSpacePolicy::*stopsWandering :
-        {&LivingSpacePolicy::isFocusing, &LivingSpacePolicy::isGreeting}) {
+    for (bool LivingSpacePolicy::*stopsWandering : {&LivingSpacePolicy::isFocusing, &LivingSpacePolicy::isGreeting}) {
         LivingSpacePolicy policy = animating;
         policy.*stopsWandering = true;
         QVERIFY(policy.isAnimating());
@@ -111,7 +110,8 @@ void tst_LivingSpace::preferencesRead_data()
     QTest::addColumn<bool>("expectedWandering");
     QTest::newRow("empty") << QCborValue() << QCborValue() << false << true;
     QTest::newRow("stored booleans") << QCborValue(true) << QCborValue(false) << true << false;
-    QTest::newRow("string true is not a boolean") << QCborValue(QStringLiteral("true")) << QCborValue(QStringLiteral("false")) << false << true;
+    QTest::newRow("string true is not a boolean")
+        << QCborValue(QStringLiteral("true")) << QCborValue(QStringLiteral("false")) << false << true;
     QTest::newRow("numbers are not booleans") << QCborValue(1) << QCborValue(0) << false << true;
 }
 

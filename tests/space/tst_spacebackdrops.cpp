@@ -30,8 +30,9 @@ QImage sweep(int width, int height)
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgba(x * 255 / std::max(width - 1, 1), y * 255 / std::max(height - 1, 1),
-                                     (x + y) % 256, 128 + (x % 128)));
+            image.setPixel(x, y,
+                qRgba(x * 255 / std::max(width - 1, 1), y * 255 / std::max(height - 1, 1), (x + y) % 256,
+                    128 + (x % 128)));
     }
     return image;
 }
@@ -128,8 +129,8 @@ void tst_SpaceBackdrops::layout_data()
     QTest::addColumn<QSizeF>("drawn");
     QTest::addColumn<QPointF>("origin");
     QTest::newRow("900x340 cuts the top") << QSizeF(900, 340) << QSizeF(900, 506.25) << QPointF(0, -166.25);
-    QTest::newRow("300x400 cuts the sides") << QSizeF(300, 400) << QSizeF(1600 * 4.0 / 9, 400)
-                                            << QPointF((300 - 1600 * 4.0 / 9) / 2, 0);
+    QTest::newRow("300x400 cuts the sides")
+        << QSizeF(300, 400) << QSizeF(1600 * 4.0 / 9, 400) << QPointF((300 - 1600 * 4.0 / 9) / 2, 0);
 }
 
 void tst_SpaceBackdrops::layout()
@@ -173,7 +174,8 @@ void tst_SpaceBackdrops::drawnProbes_data()
     QTest::addColumn<QPoint>("probe");
     QTest::addColumn<QColor>("expected");
     QTest::newRow("café sun centre") << SpacePreset::morningCafe << QPoint(631, 71) << QColor(0xF8EDC6);
-    QTest::newRow("café sun inside radius 21.76") << SpacePreset::morningCafe << QPoint(631 + 20, 71) << QColor(0xF8EDC6);
+    QTest::newRow("café sun inside radius 21.76")
+        << SpacePreset::morningCafe << QPoint(631 + 20, 71) << QColor(0xF8EDC6);
     QTest::newRow("café sun edge") << SpacePreset::morningCafe << QPoint(631 + 23, 71) << QColor(0xE8E5CF);
     QTest::newRow("café counter") << SpacePreset::morningCafe << QPoint(450, 288) << QColor(0xA98761);
     QTest::newRow("rain mullion") << SpacePreset::rainyWindow << QPoint(450, 150) << QColor(0x334E5A);

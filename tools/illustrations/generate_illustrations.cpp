@@ -59,7 +59,8 @@ public:
     {
         for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
             for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x)
-                if (x >= 0 && x < W && y >= 0 && y < H && (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r)
+                if (x >= 0 && x < W && y >= 0 && y < H
+                    && (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r)
                     m_image.setPixel(x, y, c);
     }
     void polygon(std::initializer_list<QPoint> points, QRgb c)
@@ -82,7 +83,10 @@ public:
         if (x >= 0 && x < W && y >= 0 && y < H)
             m_image.setPixel(x, y, c);
     }
-    [[nodiscard]] QImage doubled() const { return m_image.scaled(W * 2, H * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation); }
+    [[nodiscard]] QImage doubled() const
+    {
+        return m_image.scaled(W * 2, H * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
 
 private:
     QImage m_image;
@@ -109,7 +113,8 @@ QImage morningCafe()
     s.gradient(67, 19, 253, 105, 0xF3EBCF, 0xC9D9CF);
     s.disc(206, 42, 11, 0xFFF4CC);
     s.dither(67, 19, 253, 60, 0xFAF0D6, 3);
-    s.polygon({{67, 86}, {95, 70}, {120, 78}, {150, 64}, {185, 80}, {220, 68}, {253, 78}, {253, 105}, {67, 105}}, 0xA9B89D);
+    s.polygon(
+        {{67, 86}, {95, 70}, {120, 78}, {150, 64}, {185, 80}, {220, 68}, {253, 78}, {253, 105}, {67, 105}}, 0xA9B89D);
     for (int k = 0; k < 9; ++k) { // rooftops
         const int x = 70 + k * 21;
         const int h = 10 + int(hashOf(k) % 14);
@@ -139,7 +144,8 @@ QImage morningCafe()
     s.rect(286, 0, 287, 20, 0x6E5036);
     s.rect(279, 20, 295, 28, 0xB8704E);
     for (int k = 0; k < 7; ++k)
-        s.rect(276 + k * 3, 26 + int(hashOf(k + 7) % 16), 279 + k * 3, 30 + int(hashOf(k + 7) % 16) + 4, k % 2 ? 0x6F8A55 : 0x58733F);
+        s.rect(276 + k * 3, 26 + int(hashOf(k + 7) % 16), 279 + k * 3, 30 + int(hashOf(k + 7) % 16) + 4,
+            k % 2 ? 0x6F8A55 : 0x58733F);
     // Counter: the mascot walks along its top edge at 0.82.
     s.rect(0, 148, W, 155, 0xCBA474);
     s.rect(0, 155, W, 157, 0x7A5234);
@@ -212,7 +218,9 @@ QImage rainyWindow()
     s.rect(292, 130, 308, 148, 0xB4A18C);
     s.rect(290, 128, 310, 131, 0xC7B49C);
     for (int k = 0; k < 6; ++k)
-        s.polygon({{300, 128}, {290 + k * 4, 104 + int(hashOf(k + 90) % 12)}, {293 + k * 4, 106 + int(hashOf(k + 90) % 12)}}, k % 2 ? 0x6C8A74 : 0x8BA491);
+        s.polygon(
+            {{300, 128}, {290 + k * 4, 104 + int(hashOf(k + 90) % 12)}, {293 + k * 4, 106 + int(hashOf(k + 90) % 12)}},
+            k % 2 ? 0x6C8A74 : 0x8BA491);
     return s.doubled();
 }
 
@@ -279,7 +287,9 @@ QImage stillwater()
     s.disc(236, 70, 12, 0xF0C28E);
     for (unsigned k = 0; k < 18; ++k)
         s.pixel(int(hashOf(k + 500) % W), int(hashOf(k + 600) % 30), 0xB9B6D2);
-    s.polygon({{0, 74}, {40, 62}, {85, 70}, {130, 58}, {170, 72}, {215, 66}, {260, 74}, {300, 64}, {W, 70}, {W, 84}, {0, 84}}, 0x3A4562);
+    s.polygon(
+        {{0, 74}, {40, 62}, {85, 70}, {130, 58}, {170, 72}, {215, 66}, {260, 74}, {300, 64}, {W, 70}, {W, 84}, {0, 84}},
+        0x3A4562);
     s.polygon({{0, 80}, {60, 74}, {120, 80}, {190, 76}, {250, 81}, {W, 77}, {W, 85}, {0, 85}}, 0x2C3650);
     // The lake; shimmer plays on (0.22, 0.47)-(0.81, 0.73).
     s.gradient(0, 85, W, 153, 0x3C4A62, 0x1B3440);

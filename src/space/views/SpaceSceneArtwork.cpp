@@ -23,7 +23,7 @@ SpaceSceneArtwork::SpaceSceneArtwork(
     ui::markDecorative(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_renderTimer.setSingleShot(true);
-    connect(&m_renderTimer, &QTimer::timeout, this, &SpaceSceneArtwork::render);
+    connect(&m_renderTimer, &QTimer::timeout, this, &SpaceSceneArtwork::renderRaster);
 }
 
 SpaceSceneArtwork::~SpaceSceneArtwork() = default;
@@ -70,7 +70,7 @@ void SpaceSceneArtwork::scheduleRender()
     m_renderTimer.start(m_raster ? settleMilliseconds : 0);
 }
 
-void SpaceSceneArtwork::render()
+void SpaceSceneArtwork::renderRaster()
 {
     const SpaceSceneRasterKey key = currentKey();
     if (key.isEmpty() || !isVisible() || isShowingRaster())

@@ -44,7 +44,7 @@ protected:
 
 private:
     void scheduleRender();
-    void render();
+    void renderRaster();
 
     SpacePreset m_space;
     SpaceSceneRasterCache &m_cache;

@@ -20,11 +20,11 @@ QColor mix(const QColor &from, const QColor &to, double t)
 PlenkPalette blend(const PlenkPalette &from, const PlenkPalette &to, double t)
 {
     PlenkPalette result = t < 0.5 ? from : to;
-    for (QColor PlenkPalette::*role : {&PlenkPalette::casing, &PlenkPalette::panel, &PlenkPalette::paper,
-             &PlenkPalette::line, &PlenkPalette::ink, &PlenkPalette::mutedInk, &PlenkPalette::green,
-             &PlenkPalette::screen, &PlenkPalette::phosphor, &PlenkPalette::primaryLabel, &PlenkPalette::backdropTop,
-             &PlenkPalette::backdropBottom, &PlenkPalette::wash, &PlenkPalette::screenBottom,
-             &PlenkPalette::shadowColor})
+    for (QColor PlenkPalette::*role :
+        {&PlenkPalette::casing, &PlenkPalette::panel, &PlenkPalette::paper, &PlenkPalette::line, &PlenkPalette::ink,
+            &PlenkPalette::mutedInk, &PlenkPalette::green, &PlenkPalette::screen, &PlenkPalette::phosphor,
+            &PlenkPalette::primaryLabel, &PlenkPalette::backdropTop, &PlenkPalette::backdropBottom, &PlenkPalette::wash,
+            &PlenkPalette::screenBottom, &PlenkPalette::shadowColor})
         result.*role = mix(from.*role, to.*role, t);
     return result;
 }
