@@ -2,6 +2,7 @@
 #include "ui/SymbolImages.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/PageHeading.h"
+#include "ui/views/PaletteFade.h"
 #include "ui/views/PixelCompanion.h"
 #include "ui/views/PlenkBackground.h"
 #include "ui/views/PlenkCardLayout.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void followReappliesOnChangeAndReparent();
     void cardLayoutColumns();
     void symbolsAreRecoloured();
+    void paletteFadeBlendsThenLands();
 };
 
 namespace {
@@ -311,6 +313,33 @@ void tst_KitViews::symbolsAreRecoloured()
     QVERIFY(plenk::freedesktopIconName(u"flame").isEmpty());
     if (!plenk::hasThemeSymbol(u"speaker.slash"_s))
         qWarning("Adwaita is not installed: symbols use the drawn stand-in");
+}
+
+void tst_KitViews::paletteFadeBlendsThenLands()
+{
+    const PlenkPalette &light = PlenkPalette::morningCafe();
+    const PlenkPalette &dark = PlenkPalette::midnightDesk();
+    QVERIFY(plenk::blend(light, dark, 0) == light);
+    QVERIFY(plenk::blend(light, dark, 1) == dark);
+    const PlenkPalette before = plenk::blend(light, dark, 0.49);
+    const PlenkPalette after = plenk::blend(light, dark, 0.5);
+    QCOMPARE(before.scheme, light.scheme); // scheme and texture switch half way
+    QCOMPARE(after.texture, dark.texture);
+    QVERIFY(before.ink != light.ink && before.ink != dark.ink);
+
+    plenk::ui::Environment environment;
+    plenk::PaletteFade fade(environment);
+    fade.fadeTo(PlenkPalette::rainyWindow(), false);
+    QVERIFY(environment.palette() == PlenkPalette::rainyWindow());
+    QVERIFY(!fade.isRunning());
+
+    int changes = 0;
+    connect(&environment, &plenk::ui::Environment::paletteChanged, this, [&changes] { ++changes; });
+    fade.fadeTo(dark, true);
+    QVERIFY(fade.isRunning());
+    QTRY_VERIFY(environment.palette() == dark);
+    QVERIFY(changes > 1); // steps on the way, not one jump
+    QVERIFY(!fade.isRunning());
 }
 
 QTEST_MAIN(tst_KitViews)

@@ -46,11 +46,4 @@ public:
     ~MinesweeperSessionStandIn() = default;
 };
 
-class LivingSpacePreferencesStandIn final {
-    Q_DISABLE_COPY_MOVE(LivingSpacePreferencesStandIn)
-public:
-    explicit LivingSpacePreferencesStandIn(platform::UserDefaults &) { }
-    ~LivingSpacePreferencesStandIn() = default;
-};
-
 } // namespace plenk
