@@ -2,6 +2,7 @@
 #include "app/PlenkApp.h"
 #include "app/QuitCoordinator.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignalWatcher.h"
 #include "app/views/AppWindows.h"
 
 #include "platform/AppPaths.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is built: a SIGTERM or SIGINT in the first moments waits for the event loop
+    // and goes through the quit path instead of killing Plenk mid-way.
+    plenk::TerminationSignalWatcher::installHandlers();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plenk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenk"));
