@@ -27,6 +27,8 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
+    // The settings are nobody else's business, whatever the umask.
+    plenk::platform::ensurePrivateFolder(paths.configDir);
     // Every long-lived service exists before the first window.
     const plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths);
 
