@@ -5,6 +5,7 @@
 #include "app/MainWindowScene.h"
 #include "app/PlenkStore.h"
 #include "app/views/DashboardView.h"
+#include "app/views/SettingsBanner.h"
 #include "app/views/ShellGuards.h"
 #include "app/views/WelcomeSheet.h"
 #include "ui/AccessibilitySettings.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace plenk {
@@ -119,8 +121,15 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
     // bar is hidden by the desktop.
     addActions(m_commands->findChildren<QAction *>());
 
-    m_dashboard = new DashboardView(store, *m_environment, std::move(screens), this);
-    setCentralWidget(m_dashboard);
+    // The settings notice, when there is one, sits over the dashboard.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new SettingsBanner(store.defaults(), central));
+    m_dashboard = new DashboardView(store, *m_environment, std::move(screens), central);
+    column->addWidget(m_dashboard, 1);
+    setCentralWidget(central);
     m_dashboard->statusBar()->setSoundControls(
         new QuickSoundControls(store.sound(), [&store] { store.select(PlenkModule::sounds); }));
     ui::bindFont(m_dashboard, PlenkTheme::FunctionalText::body); // what text without a role of its own uses

@@ -13,7 +13,9 @@
 #include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QMenuBar>
 #include <QTest>
 
@@ -23,8 +25,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Window {
-    explicit Window(bool welcomeCompleted = true)
-        : fixture(welcomeCompleted)
+    explicit Window(bool welcomeCompleted = true, std::unique_ptr<platform::UserDefaults> settings = {})
+        : fixture(welcomeCompleted, std::move(settings))
         , scene(fixture.store(),
               [this](const QString &action) {
                   exitQuestions.append(action);
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void paletteFollowsTheSpace();
     void feedbackWindow();
     void notificationClickOpensFocus();
+    void settingsBanner_data();
+    void settingsBanner();
 };
 
 void tst_MainWindow::frame()
@@ -192,6 +196,55 @@ void tst_MainWindow::notificationClickOpensFocus()
     fixture.app->delegate().notificationActivated(fixture.store().focus().identity().identifier());
     QCOMPARE(fixture.store().selection(), PlenkModule::focus);
     QVERIFY(windows.mainWindow().isVisible()); // brought back to the front
+}
+
+void tst_MainWindow::settingsBanner_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("sentence"); // %1: the settings path, %2: where it was moved; empty: no banner
+    QTest::newRow("opened") << u"file"_s << QString();
+    QTest::newRow("in memory by choice") << u"memory"_s << QString();
+    QTest::newRow("cannot be opened")
+        << u"blocked"_s << u"Plenk could not open its settings file at %1. Changes in this run will not be kept."_s;
+    QTest::newRow("damaged, moved aside")
+        << u"damaged"_s
+        << u"The settings file was damaged, so Plenk moved it aside to %2 and started with fresh settings."_s;
+}
+
+void tst_MainWindow::settingsBanner()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, sentence);
+    QTemporaryDir root;
+    QString path = root.path() + u"/plenk/defaults.sqlite3"_s;
+    std::unique_ptr<platform::UserDefaults> settings;
+    if (setup == u"memory") {
+        settings = platform::UserDefaults::inMemory();
+    } else {
+        if (setup == u"blocked") {
+            // A file where the folder should be: nothing can be created below it.
+            QFile blocker(root.path() + u"/plenk"_s);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (setup == u"damaged") {
+            QVERIFY(QDir().mkpath(root.path() + u"/plenk"_s));
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray(4096, 'x'));
+        }
+        settings = platform::UserDefaults::open(path);
+    }
+    settings->setValue(u"plenk.welcome.completed.v1"_s, QCborValue(true));
+    const QString aside = settings->movedAsidePath();
+    Window window(true, std::move(settings));
+    window.window.show();
+    auto *banner = window.window.findChild<QWidget *>(u"settingsBanner"_s);
+    QVERIFY(banner);
+    QCOMPARE(banner->isVisible(), !sentence.isEmpty());
+    if (sentence.isEmpty())
+        return;
+    QCOMPARE(window.window.findChild<QLabel *>(u"settingsBanner.text"_s)->text(), sentence.arg(path, aside));
+    window.window.findChild<QAbstractButton *>(u"settingsBanner.dismiss"_s)->click();
+    QVERIFY(!banner->isVisible());
 }
 
 QTEST_MAIN(tst_MainWindow)
