@@ -196,6 +196,10 @@ void MainWindow::followWelcome()
         m_sheet = new WelcomeSheet(m_store, this);
         connect(m_sheet, &QDialog::finished, this, &MainWindow::sheetFinished);
         m_sheet->open();
+        // In front of the presented window and holding the keyboard, also where the window
+        // manager would leave the window it raised last on top.
+        m_sheet->raise();
+        m_sheet->activateWindow();
         return;
     }
     if (m_sheet)
@@ -218,7 +222,9 @@ void MainWindow::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_scene.mainWindowAppeared(QGuiApplication::applicationState() == Qt::ApplicationActive);
-    followWelcome();
+    // Once the window has been presented (raised and activated after it was shown), so that the
+    // sheet comes after it and stays in front.
+    QMetaObject::invokeMethod(this, &MainWindow::followWelcome, Qt::QueuedConnection);
 }
 
 void MainWindow::hideEvent(QHideEvent *event)

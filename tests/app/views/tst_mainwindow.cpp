@@ -125,10 +125,12 @@ void tst_MainWindow::welcomeSheetLetsAFirstLaunchIn()
     PlenkStore &store = window.fixture.store();
     window.scene.presentDashboardOnce([&window] { window.window.show(); });
     QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+    QTRY_VERIFY(window.window.welcomeSheet());
     WelcomeSheet *sheet = window.window.welcomeSheet();
-    QVERIFY(sheet);
     QTRY_VERIFY(sheet->isVisible());
     QCOMPARE(sheet->findChild<QLabel *>(u"welcome.heading"_s)->text(), u"welcome to plenk."_s);
+    auto *enter = sheet->findChild<RetroButton *>(u"welcome.enter"_s);
+    QCOMPARE(sheet->focusWidget(), enter); // the keyboard starts on the one way in
 
     // Not dismissible before the first completion.
     sheet->reject();
@@ -136,7 +138,7 @@ void tst_MainWindow::welcomeSheetLetsAFirstLaunchIn()
     QVERIFY(sheet->isVisible());
 
     store.selectSpace(SpacePreset::midnightDesk);
-    sheet->findChild<RetroButton *>(u"welcome.enter"_s)->click();
+    QTest::keyClick(enter, Qt::Key_Return);
     QVERIFY(!store.isShowingWelcome());
     QVERIFY(store.welcome().hasCompleted());
     QCOMPARE(store.selectedSpace(), SpacePreset::midnightDesk); // the current choices were kept
