@@ -28,6 +28,8 @@ private Q_SLOTS:
     void textSizeReappliesRoleFontsLive();
     void headingEyebrowIsUpperCase();
     void disabledButtonIsDashedAndMuted();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
     void pressedButtonOffsetFollowsReduceMotion();
     void hoverFillsSecondaryButtonsOnlyWhenEnabled();
     void panelOutlineFollowsContrast();
@@ -311,6 +313,31 @@ void tst_KitViews::symbolsAreRecoloured()
     QVERIFY(plenk::freedesktopIconName(u"flame").isEmpty());
     if (!plenk::hasThemeSymbol(u"speaker.slash"_s))
         qWarning("Adwaita is not installed: symbols use the drawn stand-in");
+}
+
+void tst_KitViews::keysPressTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Ctrl+Return is someone else's") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+}
+
+void tst_KitViews::keysPressTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    // Outside a dialog, where a plain push button ignores Return.
+    QWidget window;
+    auto *button = new plenk::RetroButton(u"Start"_s, true, &window);
+    int clicked = 0;
+    connect(button, &QAbstractButton::clicked, &window, [&clicked] { ++clicked; });
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicked, clicks);
 }
 
 QTEST_MAIN(tst_KitViews)
