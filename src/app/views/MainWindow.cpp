@@ -120,6 +120,16 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
     // Shortcuts live on the actions; the window holds them so that they work while the menu
     // bar is hidden by the desktop.
     addActions(m_commands->findChildren<QAction *>());
+    // F10 opens the menu bar from the keyboard, as desktops expect.
+    auto *openMenus = new QAction(this);
+    openMenus->setObjectName(QStringLiteral("openMenuBar"));
+    openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+    openMenus->setShortcutContext(Qt::WindowShortcut);
+    connect(openMenus, &QAction::triggered, this, [this] {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().first());
+    });
+    addAction(openMenus);
 
     // The settings notice, when there is one, sits over the dashboard.
     auto *central = new QWidget(this);

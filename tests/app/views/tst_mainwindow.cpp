@@ -79,7 +79,13 @@ void tst_MainWindow::frame()
     QStringList menus;
     for (const QAction *action : window.window.menuBar()->actions())
         menus.append(action->text());
-    QCOMPARE(menus, QStringList({u"Plenk"_s, u"View"_s, u"Go"_s, u"Help"_s}));
+    QCOMPARE(menus, QStringList({u"&Plenk"_s, u"&View"_s, u"&Go"_s, u"&Help"_s}));
+    // F10 opens the menu bar at its first menu.
+    window.window.show();
+    window.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.window));
+    QTest::keyClick(&window.window, Qt::Key_F10);
+    QCOMPARE(window.window.menuBar()->activeAction(), window.window.menuBar()->actions().value(0));
 }
 
 void tst_MainWindow::closingAsksAndQuitsWithoutTray()
