@@ -232,6 +232,9 @@ void MainWindow::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_scene.mainWindowAppeared(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    // The keyboard starts on a control with a name, not on whatever container came first.
+    if (!focusWidget())
+        m_dashboard->sidebarToggle()->setFocus(Qt::ActiveWindowFocusReason);
     // Once the window has been presented (raised and activated after it was shown), so that the
     // sheet comes after it and stays in front.
     QMetaObject::invokeMethod(this, &MainWindow::followWelcome, Qt::QueuedConnection);

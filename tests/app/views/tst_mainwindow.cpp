@@ -13,6 +13,7 @@
 #include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void paletteFollowsTheSpace();
     void feedbackWindow();
     void notificationClickOpensFocus();
+    void keyboardStopsAreNamed();
     void settingsBanner_data();
     void settingsBanner();
 };
@@ -204,6 +206,25 @@ void tst_MainWindow::notificationClickOpensFocus()
     fixture.app->delegate().notificationActivated(fixture.store().focus().identity().identifier());
     QCOMPARE(fixture.store().selection(), PlenkModule::focus);
     QVERIFY(windows.mainWindow().isVisible()); // brought back to the front
+}
+
+void tst_MainWindow::keyboardStopsAreNamed()
+{
+    Window window;
+    window.window.show();
+    window.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.window));
+    QCOMPARE(window.window.focusWidget(), window.window.dashboard()->sidebarToggle());
+    // Every Tab stop says what it is.
+    const auto name = [](QWidget *w) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    QWidget *start = &window.window;
+    for (QWidget *w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(start) && w->isEnabled())
+            QVERIFY2(!name(w).isEmpty(), qPrintable(w->objectName() + u" "_s + QString::fromLatin1(w->metaObject()->className())));
+    }
 }
 
 void tst_MainWindow::settingsBanner_data()
