@@ -295,7 +295,7 @@ void tst_KitViews::cardLayoutColumns()
 void tst_KitViews::symbolsAreRecoloured()
 {
     const QColor green = PlenkPalette::stillwater().green;
-    for (const QString &name : {u"speaker.slash"_s, u"flame"_s /* no icon: the drawn stand-in */}) {
+    for (const QString &name : {u"speaker.slash"_s, u"flame"_s /* drawn by Plenk */, u"no.such.symbol"_s}) {
         const QImage image = plenk::symbolPixmap(name, green, 24).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(24, 24));
         int opaque = 0;
@@ -310,7 +310,18 @@ void tst_KitViews::symbolsAreRecoloured()
         }
         QVERIFY2(opaque > 10, qPrintable(name));
     }
-    QVERIFY(plenk::freedesktopIconName(u"flame").isEmpty());
+    QVERIFY(plenk::freedesktopIconName(u"no.such.symbol").isEmpty());
+    // The symbols the icon set lacks are drawn as themselves, not as the stand-in or another icon.
+    const QImage standIn = plenk::symbolPixmap(u"no.such.symbol"_s, green, 24).toImage();
+    QList<QImage> own;
+    for (const QString &name : {u"flame"_s, u"water.waves"_s, u"switch.2"_s}) {
+        QVERIFY2(plenk::hasThemeSymbol(name), qPrintable(name));
+        const QImage image = plenk::symbolPixmap(name, green, 24).toImage();
+        QVERIFY2(image != standIn, qPrintable(name));
+        for (const QImage &other : own)
+            QVERIFY2(image != other, qPrintable(name));
+        own.append(image);
+    }
     if (!plenk::hasThemeSymbol(u"speaker.slash"_s))
         qWarning("Adwaita is not installed: symbols use the drawn stand-in");
 }
