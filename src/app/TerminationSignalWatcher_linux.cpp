@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -59,6 +60,13 @@ bool TerminationSignalWatcher::installHandlers()
             return false;
         }
     }
+    // A launcher may hand the signals over blocked (the mask survives exec): one that came
+    // meanwhile is delivered to the handler now instead of waiting for ever.
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (const int signalNumber : watchedSignals)
+        sigaddset(&watched, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
     return true;
 }
 
