@@ -61,7 +61,8 @@ void tst_SingleInstance::runtimeFolder()
     const QString folder = root.path() + u"/plenk-runtime"_s;
     if (setup == u"link") {
         QVERIFY(QDir().mkdir(root.path() + u"/target"_s));
-        QVERIFY(QFile::setPermissions(root.path() + u"/target"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(root.path() + u"/target"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QFile::link(root.path() + u"/target"_s, folder));
     } else if (setup != u"missing") {
         QVERIFY(QDir().mkdir(folder));

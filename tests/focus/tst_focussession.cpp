@@ -648,9 +648,8 @@ void tst_FocusSession::blockedFileNamesItsPath()
 
     Clock clock;
     Recorder recorder;
-    FocusSession session(
-        1500.0, clock.function(), std::make_unique<FocusRecoveryFileStorage>(file), recorder.intentSink(),
-        recorder.cueSink());
+    FocusSession session(1500.0, clock.function(), std::make_unique<FocusRecoveryFileStorage>(file),
+        recorder.intentSink(), recorder.cueSink());
     session.restoreSavedSession();
     QVERIFY(session.blockedRecovery());
     QCOMPARE(session.recoveryError(), std::optional(FocusSession::blockedFileMessage.arg(file)));

@@ -76,7 +76,8 @@ template<typename T> void resumeLater(QObject *context, const std::shared_ptr<Re
 {
     state->value = std::move(value);
     auto once = std::make_shared<ResumeOnce<T>>(state);
-    QMetaObject::invokeMethod(context, [once] { once->resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [once] { once->resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace

@@ -176,7 +176,8 @@ void tst_PlenkAppDelegate::quitFailureAlertTexts_data()
 {
     QTest::addColumn<std::optional<QString>>("recoveryError");
     QTest::addColumn<QString>("informative");
-    QTest::newRow("the session's sentence") << std::optional(u"Saving failed."_s) << u"Saving failed."_s + quitAnywayNote;
+    QTest::newRow("the session's sentence")
+        << std::optional(u"Saving failed."_s) << u"Saving failed."_s + quitAnywayNote;
     QTest::newRow("no sentence") << std::optional<QString>()
                                  << u"Plenk could not confirm that its pending Focus notification was cancelled. "
                                     "Your session is still available. Try Quit again."_s

@@ -21,8 +21,8 @@ private Q_SLOTS:
 
 namespace {
 
-QString runChild(const QString &mode, QProcess &child,
-    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+QString runChild(
+    const QString &mode, QProcess &child, QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
 {
     child.setProgram(QStringLiteral(LIFE_CHILD));
     child.setArguments({mode});
@@ -70,8 +70,7 @@ void tst_QuitSignal::sigtermWhoseSaveFailsExitsWithTheReason()
 
     // The data folder can no longer be written. Root writes through any mode, so there the
     // file is swapped for a folder, which no save may replace either.
-    const QString file
-        = plenk::FocusRecoveryFileStorage::defaultFilePath(plenk::platform::AppPaths::fromEnvironment());
+    const QString file = plenk::FocusRecoveryFileStorage::defaultFilePath(plenk::platform::AppPaths::fromEnvironment());
     const QString folder = QFileInfo(file).absolutePath();
     if (::geteuid() == 0) {
         QVERIFY(QFile::remove(file));

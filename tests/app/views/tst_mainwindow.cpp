@@ -223,7 +223,8 @@ void tst_MainWindow::keyboardStopsAreNamed()
     QWidget *start = &window.window;
     for (QWidget *w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
         if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(start) && w->isEnabled())
-            QVERIFY2(!name(w).isEmpty(), qPrintable(w->objectName() + u" "_s + QString::fromLatin1(w->metaObject()->className())));
+            QVERIFY2(!name(w).isEmpty(),
+                qPrintable(w->objectName() + u" "_s + QString::fromLatin1(w->metaObject()->className())));
     }
 }
 
