@@ -10,6 +10,7 @@
 #include "app/views/WelcomeSheet.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Environment.h"
+#include "ui/views/RetroButton.h"
 #include "ui/views/ThemeBinding.h"
 
 #include <QCloseEvent>
