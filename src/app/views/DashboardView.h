@@ -91,13 +91,13 @@ public:
     // Escape closes an open drawer; answers whether it did (otherwise the key travels on).
     bool handleEscape();
 
-Q_SIGNALS:
-    // A new module screen is in place (after the selection changed).
-    void screenReplaced(QWidget *screen);
-
     // Tab reaches the status bar after the page: its controls move behind the screen's in the
     // focus chain (widgets made later would otherwise land after them).
     void keepStatusBarLastInTabOrder();
+
+Q_SIGNALS:
+    // A new module screen is in place (after the selection changed).
+    void screenReplaced(QWidget *screen);
 
 protected:
     void showEvent(QShowEvent *event) override;
