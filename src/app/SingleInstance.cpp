@@ -82,7 +82,11 @@ SingleInstance::LockOutcome SingleInstance::takeLock()
         QFile::setPermissions(lockFilePath(), QFile::ReadOwner | QFile::WriteOwner);
         return LockOutcome::taken;
     }
-    if (m_lock->error() == QLockFile::LockFailedError)
+    // Held: by a live process whose lock can be read (a dead one's is taken over above).
+    qint64 holder = 0;
+    QString host;
+    QString application;
+    if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&holder, &host, &application))
         return LockOutcome::heldByAnother;
     m_lockProblem = QStringLiteral("could not create the lock file %1").arg(lockFilePath());
     m_lock.reset();

@@ -47,6 +47,9 @@ void tst_SingleInstance::runtimeFolder_data()
     QTest::newRow("open to everyone") << u"0777"_s << false << u"other users may use it"_s;
     QTest::newRow("a link") << u"link"_s << false << u"symbolic link"_s;
     QTest::newRow("lock cannot be created") << u"blocked"_s << false << u"could not create the lock file"_s;
+    QTest::newRow("folder cannot be made") << u"unmakeable"_s << false << u"could not create the folder"_s;
+    if (::geteuid() != 0) // root writes through any mode
+        QTest::newRow("read-only folder") << u"readonly"_s << false << u"could not create the lock file"_s;
     if (::geteuid() == 0)
         QTest::newRow("another user's") << u"foreign"_s << false << u"belongs to another user"_s;
 }
@@ -58,15 +61,20 @@ void tst_SingleInstance::runtimeFolder()
     QFETCH(QString, problem);
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    const QString folder = root.path() + u"/plenk-runtime"_s;
-    if (setup == u"link") {
+    QString folder = root.path() + u"/plenk-runtime"_s;
+    if (setup == u"unmakeable") {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly)); // a file where a folder would have to go
+        folder += u"/runtime"_s;
+    } else if (setup == u"link") {
         QVERIFY(QDir().mkdir(root.path() + u"/target"_s));
         QVERIFY(
             QFile::setPermissions(root.path() + u"/target"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QFile::link(root.path() + u"/target"_s, folder));
     } else if (setup != u"missing") {
         QVERIFY(QDir().mkdir(folder));
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), setup == u"0777" ? 0777 : 0700), 0);
+        const mode_t mode = setup == u"0777" ? 0777 : (setup == u"readonly" ? 0500 : 0700);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode), 0);
     }
     if (setup == u"blocked")
         QVERIFY(QDir().mkdir(folder + u"/plenk.lock"_s)); // whatever the mode, no lock file can go there

@@ -63,6 +63,8 @@ void tst_QuitSignal::sigtermPausesTheRunningSession()
 
 void tst_QuitSignal::sigtermWhoseSaveFailsExitsWithTheReason()
 {
+    const QString file = plenk::FocusRecoveryFileStorage::defaultFilePath(plenk::platform::AppPaths::fromEnvironment());
+    QFile::remove(file); // the paused session of the test before would wait for a decision
     QProcess running;
     QCOMPARE(runChild(u"run"_s, running, QProcess::SeparateChannels), QString());
     QVERIFY(running.waitForReadyRead(60000));
@@ -70,7 +72,6 @@ void tst_QuitSignal::sigtermWhoseSaveFailsExitsWithTheReason()
 
     // The data folder can no longer be written. Root writes through any mode, so there the
     // file is swapped for a folder, which no save may replace either.
-    const QString file = plenk::FocusRecoveryFileStorage::defaultFilePath(plenk::platform::AppPaths::fromEnvironment());
     const QString folder = QFileInfo(file).absolutePath();
     if (::geteuid() == 0) {
         QVERIFY(QFile::remove(file));

@@ -77,7 +77,7 @@ void tst_MainWindow::frame()
     QCOMPARE(window.window.objectName(), u"main"_s);
     QCOMPARE(window.window.windowTitle(), u"plenk."_s);
     QCOMPARE(window.window.size(), QSize(1180, 850));
-    QCOMPARE(window.window.centralWidget()->minimumSize(), QSize(660, 640));
+    QCOMPARE(window.window.dashboard()->minimumSize(), QSize(660, 640));
     QStringList menus;
     for (const QAction *action : window.window.menuBar()->actions())
         menus.append(action->text());
@@ -231,14 +231,14 @@ void tst_MainWindow::keyboardStopsAreNamed()
 void tst_MainWindow::settingsBanner_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("sentence"); // %1: the settings path, %2: where it was moved; empty: no banner
+    QTest::addColumn<QString>("sentence"); // <path>: the settings path, <aside>: where it went; empty: no banner
     QTest::newRow("opened") << u"file"_s << QString();
     QTest::newRow("in memory by choice") << u"memory"_s << QString();
     QTest::newRow("cannot be opened")
-        << u"blocked"_s << u"Plenk could not open its settings file at %1. Changes in this run will not be kept."_s;
+        << u"blocked"_s << u"Plenk could not open its settings file at <path>. Changes in this run will not be kept."_s;
     QTest::newRow("damaged, moved aside")
         << u"damaged"_s
-        << u"The settings file was damaged, so Plenk moved it aside to %2 and started with fresh settings."_s;
+        << u"The settings file was damaged, so Plenk moved it aside to <aside> and started with fresh settings."_s;
 }
 
 void tst_MainWindow::settingsBanner()
@@ -272,7 +272,8 @@ void tst_MainWindow::settingsBanner()
     QCOMPARE(banner->isVisible(), !sentence.isEmpty());
     if (sentence.isEmpty())
         return;
-    QCOMPARE(window.window.findChild<QLabel *>(u"settingsBanner.text"_s)->text(), sentence.arg(path, aside));
+    QCOMPARE(window.window.findChild<QLabel *>(u"settingsBanner.text"_s)->text(),
+        QString(sentence).replace(u"<path>"_s, path).replace(u"<aside>"_s, aside));
     window.window.findChild<QAbstractButton *>(u"settingsBanner.dismiss"_s)->click();
     QVERIFY(!banner->isVisible());
 }
