@@ -226,6 +226,7 @@ void tst_DashboardView::choosingInTheDrawerClosesIt()
 void tst_DashboardView::returnChoosesOnlyAPlainlyFocusedRow()
 {
     Dashboard dashboard(1180);
+    dashboard.view.sidebarToggle()->setFocus(); // where the main window starts the keyboard
     QVERIFY(!QApplication::focusWidget() || !qobject_cast<SidebarRow *>(QApplication::focusWidget()));
     SidebarRow *spaces = dashboard.view.railSidebar()->row(PlenkModule::spaces);
 
