@@ -93,6 +93,8 @@ Environment::Environment(QObject *parent)
     connect(this, &Environment::reduceMotionChanged, this, &Environment::appearanceChanged);
     connect(this, &Environment::increaseContrastChanged, this, &Environment::appearanceChanged);
     connect(this, &Environment::reduceTransparencyChanged, this, &Environment::appearanceChanged);
+    // The texts about closing the window follow it.
+    connect(this, &Environment::keepsRunningWhenClosedChanged, this, &Environment::appearanceChanged);
 }
 
 Environment &Environment::defaultEnvironment()

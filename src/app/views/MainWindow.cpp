@@ -5,17 +5,20 @@
 #include "app/MainWindowScene.h"
 #include "app/PlenkStore.h"
 #include "app/views/DashboardView.h"
+#include "app/views/SettingsBanner.h"
 #include "app/views/ShellGuards.h"
 #include "app/views/WelcomeSheet.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Environment.h"
 #include "ui/views/PaletteFade.h"
+#include "ui/views/RetroButton.h"
 #include "ui/views/ThemeBinding.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 namespace plenk {
 
@@ -47,9 +50,26 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
     // Shortcuts live on the actions; the window holds them so that they work while the menu
     // bar is hidden by the desktop.
     addActions(m_commands->findChildren<QAction *>());
+    // F10 opens the menu bar from the keyboard, as desktops expect.
+    auto *openMenus = new QAction(this);
+    openMenus->setObjectName(QStringLiteral("openMenuBar"));
+    openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+    openMenus->setShortcutContext(Qt::WindowShortcut);
+    connect(openMenus, &QAction::triggered, this, [this] {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().first());
+    });
+    addAction(openMenus);
 
-    m_dashboard = new DashboardView(store, *m_environment, std::move(screens), this);
-    setCentralWidget(m_dashboard);
+    // The settings notice, when there is one, sits over the dashboard.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new SettingsBanner(store.defaults(), central));
+    m_dashboard = new DashboardView(store, *m_environment, std::move(screens), central);
+    column->addWidget(m_dashboard, 1);
+    setCentralWidget(central);
     m_dashboard->statusBar()->setSoundControls(
         new QuickSoundControls(store.sound(), [&store] { store.select(PlenkModule::sounds); }));
     ui::bindFont(m_dashboard, PlenkTheme::FunctionalText::body); // what text without a role of its own uses
@@ -93,6 +113,10 @@ void MainWindow::followWelcome()
         m_sheet = new WelcomeSheet(m_store, this);
         connect(m_sheet, &QDialog::finished, this, &MainWindow::sheetFinished);
         m_sheet->open();
+        // In front of the presented window and holding the keyboard, also where the window
+        // manager would leave the window it raised last on top.
+        m_sheet->raise();
+        m_sheet->activateWindow();
         return;
     }
     if (m_sheet)
@@ -115,7 +139,12 @@ void MainWindow::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_scene.mainWindowAppeared(QGuiApplication::applicationState() == Qt::ApplicationActive);
-    followWelcome();
+    // The keyboard starts on a control with a name, not on whatever container came first.
+    if (!focusWidget())
+        m_dashboard->sidebarToggle()->setFocus(Qt::ActiveWindowFocusReason);
+    // Once the window has been presented (raised and activated after it was shown), so that the
+    // sheet comes after it and stays in front.
+    QMetaObject::invokeMethod(this, &MainWindow::followWelcome, Qt::QueuedConnection);
 }
 
 void MainWindow::hideEvent(QHideEvent *event)
