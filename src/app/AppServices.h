@@ -18,6 +18,7 @@
 #include "sound/SoundService.h"
 #include "sound/WelcomeDraft.h"
 #include "ui/ReadingPreferences.h"
+#include "utilities/KeepAwakeSession.h"
 
 namespace plenk {
 
@@ -35,8 +36,6 @@ using MinesweeperSession = MinesweeperSessionStandIn;
 using PersonalAppShelf = PersonalAppShelfStandIn;
 
 // Computer utilities
-using KeepAwakeSound = KeepAwakeSoundStandIn;
-using KeepAwakeSession = KeepAwakeSessionStandIn;
 using SystemHealthService = SystemHealthServiceStandIn;
 using UtilityImageController = UtilityImageControllerStandIn;
 
