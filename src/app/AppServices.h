@@ -19,6 +19,7 @@
 #include "sound/WelcomeDraft.h"
 #include "space/LivingSpacePreferences.h"
 #include "ui/ReadingPreferences.h"
+#include "utilities/KeepAwakeSession.h"
 
 namespace plenk {
 
@@ -33,8 +34,6 @@ using MinesweeperSession = MinesweeperSessionStandIn;
 using PersonalAppShelf = PersonalAppShelfStandIn;
 
 // Computer utilities
-using KeepAwakeSound = KeepAwakeSoundStandIn;
-using KeepAwakeSession = KeepAwakeSessionStandIn;
 using SystemHealthService = SystemHealthServiceStandIn;
 using UtilityImageController = UtilityImageControllerStandIn;
 

@@ -6,7 +6,9 @@
 #include "focus/notifications/NativeFocusNotificationProvider.h"
 #include "focus/notifications/NotificationCentre.h"
 #include "sound/engine/LocalSoundBackend.h"
+#include "utilities/SystemKeepAwakeProvider.h"
 #include "platform/AppPaths.h"
+#include "platform/Clocks.h"
 #include "platform/ResourceBundle.h"
 #include "platform/UserDefaults.h"
 
@@ -86,7 +88,8 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
         [soundService](FocusCue cue) { playFocusSound(*soundService, cue); });
     focus->restoreSavedSession();
 
-    auto coffee = std::make_unique<KeepAwakeSession>(
+    auto coffee = std::make_unique<KeepAwakeSession>(KeepAwakeDuration::thirtyMinutes,
+        std::make_unique<SystemKeepAwakeProvider>(), &platform::bootTimeSeconds,
         [soundService](KeepAwakeSound keepAwakeSound) { playKeepAwakeSound(*soundService, keepAwakeSound); });
 
     m_store = std::make_unique<PlenkStore>(PlenkStore::Services {

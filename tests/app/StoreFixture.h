@@ -6,6 +6,8 @@
 #include "focus/FocusSessionFakes.h"
 #include "focus/notifications/FakeFocusNotificationProvider.h"
 #include "sound/RecordingSoundBackend.h"
+#include "utilities/FakeKeepAwakeProvider.h"
+#include "app/PlenkApp.h"
 
 #include <QCborValue>
 #include <QHash>
@@ -49,6 +51,14 @@ struct StoreFixture {
         welcomeState->setCallLog(&log);
         welcome = welcomeState.get();
 
+        // The real coffee mug over the hand-set clock and a fake hold, with its cues in the log.
+        auto keepAwake = std::make_unique<plenk::test::FakeKeepAwakeProvider>();
+        coffeeProvider = keepAwake.get();
+        auto coffee = std::make_unique<KeepAwakeSession>(
+            KeepAwakeDuration::thirtyMinutes, std::move(keepAwake), [this] { return std::optional(clock.continuous); },
+            [soundService = sound](
+                KeepAwakeSound keepAwakeSound) { playKeepAwakeSound(*soundService, keepAwakeSound); });
+
         store = std::make_unique<PlenkStore>(PlenkStore::Services {
             .defaults = std::move(settingsStore),
             .sound = std::move(soundService),
@@ -56,7 +66,7 @@ struct StoreFixture {
             .focusPreferences = std::move(preferences),
             .focusNotifications = std::move(focusNotifications),
             .welcome = std::move(welcomeState),
-            .coffee = std::make_unique<KeepAwakeSession>([](KeepAwakeSound) {}),
+            .coffee = std::move(coffee),
             .makeDeferredServices =
                 [this](platform::UserDefaults &d) {
                     ++deferredBuilds;
@@ -107,6 +117,7 @@ struct StoreFixture {
     plenk::test::FakeFocusNotificationProvider *provider = nullptr;
     plenk::FocusNotifications *notifications = nullptr;
     plenk::WelcomeState *welcome = nullptr;
+    plenk::test::FakeKeepAwakeProvider *coffeeProvider = nullptr;
     plenk::LocalDrafts *drafts = nullptr;
     int deferredBuilds = 0;
     std::unique_ptr<plenk::PlenkStore> store;

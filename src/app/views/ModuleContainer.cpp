@@ -2,6 +2,7 @@
 
 #include "focus/views/FocusModule.h"
 #include "sound/views/SoundsModule.h"
+#include "utilities/views/CoffeeMugModule.h"
 
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
@@ -60,6 +61,9 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     case PlenkModule::sounds:
         return new SoundsModule(
             store.sound(), [&store] { store.select(PlenkModule::spaces); }, {}, parent);
+    case PlenkModule::coffee:
+        return new CoffeeMugModule(
+            store.coffee(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);

@@ -69,7 +69,7 @@ struct QuitFixture {
     {
         delegate.setStore(fixture.store.get());
         delegate.setCoffee(&fixture.store->coffee());
-        fixture.store->coffee().setCallLog(&fixture.log);
+        (void)fixture.store->coffee().start(); // a coffee mug running, for quitting to release
         delegate.setConfirmExit([this](const QString &action) {
             events.append(u"confirm:"_s + action);
             return allowExit;
@@ -248,7 +248,8 @@ void tst_PlenkAppDelegate::terminationStopsTheCoffeeMugAndTheObservers()
     quit.delegate.applicationWillTerminate();
     QVERIFY(!quit.delegate.isObserving());
     quit.delegate.applicationWillTerminate(); // a second call (the event loop ending) does nothing
-    QCOMPARE(quit.fixture.log.entries().count(u"coffee.stopForQuit"_s), 1);
+    QCOMPARE(quit.fixture.coffeeProvider->releases, 1);
+    QCOMPARE(quit.fixture.store->coffee().phase(), plenk::KeepAwakePhase::stopped);
     // Nothing quits twice.
     QCOMPARE(quit.delegate.applicationShouldTerminate(), Reply::now);
 }

@@ -39,7 +39,7 @@ struct Quitting {
     {
         delegate.setStore(fixture.store.get());
         delegate.setCoffee(&fixture.store->coffee());
-        fixture.store->coffee().setCallLog(&fixture.log);
+        (void)fixture.store->coffee().start(); // a coffee mug running, for quitting to release
         delegate.setConfirmExit([this](const QString &) {
             ++confirmations;
             return allowExit;
@@ -67,7 +67,7 @@ struct Quitting {
         fixture.provider->stuck = {own};
     }
     [[nodiscard]] plenk::FocusRecoveryPhase savedPhase() const { return fixture.focusStorage->snapshot().phase; }
-    [[nodiscard]] int coffeeStops() const { return fixture.log.entries().count(u"coffee.stopForQuit"_s); }
+    [[nodiscard]] int coffeeStops() const { return fixture.coffeeProvider->releases; }
 
     StoreFixture fixture;
     plenk::PlenkAppDelegate delegate;

@@ -15,6 +15,7 @@
 #include "sound/RecordingSoundBackend.h"
 #include "sound/SoundService.h"
 #include "ui/views/PlenkBackground.h"
+#include "utilities/FakeKeepAwakeProvider.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,7 +110,9 @@ int main(int argc, char **argv)
         .focusPreferences = std::move(preferences),
         .focusNotifications = nullptr,
         .welcome = std::move(welcome),
-        .coffee = std::make_unique<KeepAwakeSession>([](KeepAwakeSound) {}),
+        .coffee = std::make_unique<KeepAwakeSession>(
+            KeepAwakeDuration::thirtyMinutes, std::make_unique<plenk::test::FakeKeepAwakeProvider>(),
+            [] { return std::optional(0.0); }, [](KeepAwakeSound) {}),
         .makeDeferredServices = {},
     });
 
