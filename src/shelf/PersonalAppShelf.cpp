@@ -80,7 +80,10 @@ QCoro::Task<> PersonalAppShelf::refresh()
     const auto worker = m_worker;
     const QList<PersonalShelfApp> snapshot = m_apps;
     for (const PersonalShelfApp &app : snapshot) {
-        const auto checked = (co_await worker->checkApp(app)).result;
+        // Tasks are named before they are awaited: g++ 12 destroys some temporaries of a co_await
+        // expression twice.
+        auto checking = worker->checkApp(app);
+        const auto checked = (co_await checking).result;
         if (!self)
             co_return;
         if (checked) {
@@ -109,7 +112,8 @@ QCoro::Task<> PersonalAppShelf::add(QStringList paths)
             failures.append(message(PersonalShelfError::full));
             continue;
         }
-        const auto made = (co_await worker->makeApp(path, std::nullopt)).result;
+        auto making = worker->makeApp(path, std::nullopt);
+        const auto made = (co_await making).result;
         if (!self)
             co_return;
         if (!made) {
@@ -151,7 +155,8 @@ QCoro::Task<bool> PersonalAppShelf::reconnect(QUuid id, QString path)
     startWork();
     const QPointer<PersonalAppShelf> self(this);
     const auto worker = m_worker;
-    const auto made = (co_await worker->makeApp(path, m_apps.at(index))).result;
+    auto making = worker->makeApp(path, m_apps.at(index));
+    const auto made = (co_await making).result;
     if (!self)
         co_return false;
     if (!made) {
@@ -188,7 +193,8 @@ QCoro::Task<> PersonalAppShelf::launch(QUuid id)
     const QPointer<PersonalAppShelf> self(this);
     const auto worker = m_worker;
     const PersonalShelfApp app = m_apps.at(index);
-    const auto opened = (co_await worker->openApp(app)).result;
+    auto opening = worker->openApp(app);
+    const auto opened = (co_await opening).result;
     if (!self)
         co_return;
     if (opened) {

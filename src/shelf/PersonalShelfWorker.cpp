@@ -40,33 +40,35 @@ QCoro::Task<PersonalShelfAnswer<PersonalShelfMadeApp>> PersonalShelfWorker::make
         PersonalShelfApp app;
         QString iconName;
     };
-    const std::expected<Made, PersonalShelfError> made
-        = co_await QtConcurrent::run(&m_pool, [self, path, existing]() -> std::expected<Made, PersonalShelfError> {
-              PersonalShelfProvider &provider = *self->m_provider;
-              if (!provider.startAccess(path))
-                  return std::unexpected(PersonalShelfError::needsAccess);
-              const auto fail = [&](PersonalShelfError error) {
-                  provider.stopAccess(path);
-                  return std::unexpected(error);
-              };
-              const auto inspection = provider.inspect(path);
-              if (!inspection)
-                  return fail(inspection.error());
-              if (existing && !sameIdentifier(existing->bundleIdentifier, inspection->bundleIdentifier))
-                  return fail(PersonalShelfError::wrongApp);
-              // The bookmark is of the path as chosen, so a linked export keeps following its link.
-              const auto bookmark = provider.createBookmark(path);
-              if (!bookmark)
-                  return fail(bookmark.error());
-              const QUuid id = existing ? existing->id : platform::newUuid();
-              return Made {
-                  PersonalShelfApp {id, inspection->name, inspection->bundleIdentifier, inspection->path, *bookmark},
-                  inspection->iconName};
-          });
+    // Futures and tasks are named before they are awaited throughout: g++ 12 destroys some
+    // temporaries of a co_await expression twice, which here would drop a reference too many.
+    auto making = QtConcurrent::run(&m_pool, [self, path, existing]() -> std::expected<Made, PersonalShelfError> {
+        PersonalShelfProvider &provider = *self->m_provider;
+        if (!provider.startAccess(path))
+            return std::unexpected(PersonalShelfError::needsAccess);
+        const auto fail = [&](PersonalShelfError error) {
+            provider.stopAccess(path);
+            return std::unexpected(error);
+        };
+        const auto inspection = provider.inspect(path);
+        if (!inspection)
+            return fail(inspection.error());
+        if (existing && !sameIdentifier(existing->bundleIdentifier, inspection->bundleIdentifier))
+            return fail(PersonalShelfError::wrongApp);
+        // The bookmark is of the path as chosen, so a linked export keeps following its link.
+        const auto bookmark = provider.createBookmark(path);
+        if (!bookmark)
+            return fail(bookmark.error());
+        const QUuid id = existing ? existing->id : platform::newUuid();
+        return Made {PersonalShelfApp {id, inspection->name, inspection->bundleIdentifier, inspection->path, *bookmark},
+            inspection->iconName};
+    });
+    const std::expected<Made, PersonalShelfError> made = co_await making;
     if (!made)
         co_return {std::unexpected(made.error())};
     const QByteArray icon = appIconData(made->iconName);
-    co_await stopAccess(path);
+    auto stopping = stopAccess(path);
+    co_await stopping;
     co_return {PersonalShelfMadeApp {made->app, icon}};
 }
 
@@ -98,28 +100,34 @@ std::expected<PersonalShelfWorker::Checked, PersonalShelfError> PersonalShelfWor
 QCoro::Task<> PersonalShelfWorker::stopAccess(QString path)
 {
     const auto self = shared_from_this();
-    co_await QtConcurrent::run(&m_pool, [self, path] { self->m_provider->stopAccess(path); });
+    auto stopping = QtConcurrent::run(&m_pool, [self, path] { self->m_provider->stopAccess(path); });
+    co_await stopping;
 }
 
 QCoro::Task<PersonalShelfAnswer<QByteArray>> PersonalShelfWorker::checkApp(PersonalShelfApp app)
 {
     const auto self = shared_from_this();
-    const auto checked = co_await QtConcurrent::run(&m_pool, [self, app] { return self->inspect(app); });
+    auto checking = QtConcurrent::run(&m_pool, [self, app] { return self->inspect(app); });
+    const auto checked = co_await checking;
     if (!checked)
         co_return {std::unexpected(checked.error())};
     const QByteArray icon = appIconData(checked->inspection.iconName);
-    co_await stopAccess(checked->path);
+    auto stopping = stopAccess(checked->path);
+    co_await stopping;
     co_return {icon};
 }
 
 QCoro::Task<PersonalShelfAnswer<void>> PersonalShelfWorker::openApp(PersonalShelfApp app)
 {
     const auto self = shared_from_this();
-    const auto checked = co_await QtConcurrent::run(&m_pool, [self, app] { return self->inspect(app); });
+    auto checking = QtConcurrent::run(&m_pool, [self, app] { return self->inspect(app); });
+    const auto checked = co_await checking;
     if (!checked)
         co_return {std::unexpected(checked.error())};
-    const bool opened = co_await m_launcher->open(checked->path);
-    co_await stopAccess(checked->path);
+    auto opening = m_launcher->open(checked->path);
+    const bool opened = co_await opening;
+    auto stopping = stopAccess(checked->path);
+    co_await stopping;
     if (!opened)
         co_return {std::unexpected(PersonalShelfError::launchFailed)};
     co_return {};
