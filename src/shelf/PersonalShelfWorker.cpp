@@ -40,29 +40,33 @@ QCoro::Task<PersonalShelfAnswer<PersonalShelfMadeApp>> PersonalShelfWorker::make
         PersonalShelfApp app;
         QString iconName;
     };
-    // Futures and tasks are named before they are awaited throughout: g++ 12 destroys some
-    // temporaries of a co_await expression twice, which here would drop a reference too many.
-    auto making = QtConcurrent::run(&m_pool, [self, path, existing]() -> std::expected<Made, PersonalShelfError> {
-        PersonalShelfProvider &provider = *self->m_provider;
-        if (!provider.startAccess(path))
-            return std::unexpected(PersonalShelfError::needsAccess);
-        const auto fail = [&](PersonalShelfError error) {
-            provider.stopAccess(path);
-            return std::unexpected(error);
-        };
-        const auto inspection = provider.inspect(path);
-        if (!inspection)
-            return fail(inspection.error());
-        if (existing && !sameIdentifier(existing->bundleIdentifier, inspection->bundleIdentifier))
-            return fail(PersonalShelfError::wrongApp);
-        // The bookmark is of the path as chosen, so a linked export keeps following its link.
-        const auto bookmark = provider.createBookmark(path);
-        if (!bookmark)
-            return fail(bookmark.error());
-        const QUuid id = existing ? existing->id : platform::newUuid();
-        return Made {PersonalShelfApp {id, inspection->name, inspection->bundleIdentifier, inspection->path, *bookmark},
-            inspection->iconName};
-    });
+    // `self` keeps the worker alive until this task ends, which is after the pool has run the
+    // job; the jobs themselves hold no reference, so the worker is never destroyed on its own
+    // pool thread. Futures and tasks are named before they are awaited throughout: g++ 12
+    // destroys some temporaries of a co_await expression twice.
+    auto making
+        = QtConcurrent::run(&m_pool, [worker = this, path, existing]() -> std::expected<Made, PersonalShelfError> {
+              PersonalShelfProvider &provider = *worker->m_provider;
+              if (!provider.startAccess(path))
+                  return std::unexpected(PersonalShelfError::needsAccess);
+              const auto fail = [&](PersonalShelfError error) {
+                  provider.stopAccess(path);
+                  return std::unexpected(error);
+              };
+              const auto inspection = provider.inspect(path);
+              if (!inspection)
+                  return fail(inspection.error());
+              if (existing && !sameIdentifier(existing->bundleIdentifier, inspection->bundleIdentifier))
+                  return fail(PersonalShelfError::wrongApp);
+              // The bookmark is of the path as chosen, so a linked export keeps following its link.
+              const auto bookmark = provider.createBookmark(path);
+              if (!bookmark)
+                  return fail(bookmark.error());
+              const QUuid id = existing ? existing->id : platform::newUuid();
+              return Made {
+                  PersonalShelfApp {id, inspection->name, inspection->bundleIdentifier, inspection->path, *bookmark},
+                  inspection->iconName};
+          });
     const std::expected<Made, PersonalShelfError> made = co_await making;
     if (!made)
         co_return {std::unexpected(made.error())};
@@ -100,14 +104,14 @@ std::expected<PersonalShelfWorker::Checked, PersonalShelfError> PersonalShelfWor
 QCoro::Task<> PersonalShelfWorker::stopAccess(QString path)
 {
     const auto self = shared_from_this();
-    auto stopping = QtConcurrent::run(&m_pool, [self, path] { self->m_provider->stopAccess(path); });
+    auto stopping = QtConcurrent::run(&m_pool, [worker = this, path] { worker->m_provider->stopAccess(path); });
     co_await stopping;
 }
 
 QCoro::Task<PersonalShelfAnswer<QByteArray>> PersonalShelfWorker::checkApp(PersonalShelfApp app)
 {
     const auto self = shared_from_this();
-    auto checking = QtConcurrent::run(&m_pool, [self, app] { return self->inspect(app); });
+    auto checking = QtConcurrent::run(&m_pool, [worker = this, app] { return worker->inspect(app); });
     const auto checked = co_await checking;
     if (!checked)
         co_return {std::unexpected(checked.error())};
@@ -120,7 +124,7 @@ QCoro::Task<PersonalShelfAnswer<QByteArray>> PersonalShelfWorker::checkApp(Perso
 QCoro::Task<PersonalShelfAnswer<void>> PersonalShelfWorker::openApp(PersonalShelfApp app)
 {
     const auto self = shared_from_this();
-    auto checking = QtConcurrent::run(&m_pool, [self, app] { return self->inspect(app); });
+    auto checking = QtConcurrent::run(&m_pool, [worker = this, app] { return worker->inspect(app); });
     const auto checked = co_await checking;
     if (!checked)
         co_return {std::unexpected(checked.error())};
