@@ -13,6 +13,7 @@
 #include "focus/FocusRecoveryFileStorage.h"
 #include "focus/FocusSession.h"
 #include "focus/notifications/FocusNotifications.h"
+#include "shelf/PersonalAppShelf.h"
 #include "sound/AmbientTrack.h"
 #include "sound/InteractionSound.h"
 #include "sound/SoundService.h"
@@ -29,9 +30,6 @@ using DashboardLayout = DashboardLayoutStandIn;
 // Games
 using SolitaireSession = SolitaireSessionStandIn;
 using MinesweeperSession = MinesweeperSessionStandIn;
-
-// App shelf
-using PersonalAppShelf = PersonalAppShelfStandIn;
 
 // Computer utilities
 using SystemHealthService = SystemHealthServiceStandIn;

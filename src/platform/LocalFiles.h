@@ -40,10 +40,17 @@ struct FileAttributes {
 // A folder at exactly this path.
 [[nodiscard]] bool isExistingFolder(const QString &path);
 
+struct BoundedReadOptions {
+    // Accept a file with more than one hard link. Image-based systems hard-link files under /usr,
+    // so readers of system files turn this on; files the user hands us keep it off.
+    bool allowHardLinks = false;
+};
+
 // Reads a plain regular file of at most `limit` bytes, refusing links at the final component,
-// FIFOs and devices (opened non-blocking, so a swapped-in FIFO cannot hang us), and a file that
-// changed while it was read.
-[[nodiscard]] std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, qint64 limit);
+// a second hard link (unless allowed), FIFOs and devices (opened non-blocking, so a swapped-in
+// FIFO cannot hang us), and a file that changed while it was read.
+[[nodiscard]] std::expected<QByteArray, LocalFileError> readBoundedFile(
+    const QString &path, qint64 limit, BoundedReadOptions options = {});
 
 // Makes sure a folder exists at exactly `path`, creating missing folders with mode 0700 whatever
 // the umask. An existing folder keeps its permissions.

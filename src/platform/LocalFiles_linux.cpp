@@ -54,13 +54,14 @@ bool isExistingFolder(const QString &path)
     return attributes && attributes->type == S_IFDIR;
 }
 
-std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, qint64 limit)
+std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, qint64 limit, BoundedReadOptions options)
 {
+    const auto linksAccepted = [&](nlink_t links) { return links == 1 || options.allowHardLinks; };
     const QByteArray native = QFile::encodeName(path);
     struct stat st { };
     if (::lstat(native.constData(), &st) != 0)
         return std::unexpected(errno == ENOENT ? LocalFileError::missing : LocalFileError::invalidSelection);
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+    if (!S_ISREG(st.st_mode) || !linksAccepted(st.st_nlink))
         return std::unexpected(LocalFileError::invalidSelection);
 
     // O_NONBLOCK|O_NOCTTY: if the path was swapped for a FIFO or a terminal since the check,
@@ -75,7 +76,7 @@ std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, q
     } closer {fd};
 
     struct stat reference { };
-    if (::fstat(fd, &reference) != 0 || !S_ISREG(reference.st_mode) || reference.st_nlink != 1)
+    if (::fstat(fd, &reference) != 0 || !S_ISREG(reference.st_mode) || !linksAccepted(reference.st_nlink))
         return std::unexpected(LocalFileError::invalidSelection);
     if (reference.st_size > limit)
         return std::unexpected(LocalFileError::fileTooLarge);

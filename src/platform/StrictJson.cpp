@@ -374,7 +374,7 @@ private:
     const char *m_end;
 };
 
-void writeString(QByteArray &out, const QString &s)
+void writeString(QByteArray &out, const QString &s, const JsonWriteOptions &options)
 {
     out += '"';
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -386,6 +386,9 @@ void writeString(QByteArray &out, const QString &s)
             break;
         case u'\\':
             out += "\\\\";
+            break;
+        case u'/':
+            out += options.escapeSlashes ? "\\/" : "/";
             break;
         case u'\n':
             out += "\\n";
@@ -419,7 +422,7 @@ void writeString(QByteArray &out, const QString &s)
     out += '"';
 }
 
-void writeValue(QByteArray &out, const QCborValue &value)
+void writeValue(QByteArray &out, const QCborValue &value, const JsonWriteOptions &options)
 {
     switch (value.type()) {
     case QCborValue::Map: {
@@ -430,9 +433,9 @@ void writeValue(QByteArray &out, const QCborValue &value)
             if (!first)
                 out += ',';
             first = false;
-            writeString(out, it.key().toString());
+            writeString(out, it.key().toString(), options);
             out += ':';
-            writeValue(out, it.value());
+            writeValue(out, it.value(), options);
         }
         out += '}';
         break;
@@ -444,13 +447,13 @@ void writeValue(QByteArray &out, const QCborValue &value)
             if (!first)
                 out += ',';
             first = false;
-            writeValue(out, element);
+            writeValue(out, element, options);
         }
         out += ']';
         break;
     }
     case QCborValue::String:
-        writeString(out, value.toString());
+        writeString(out, value.toString(), options);
         break;
     case QCborValue::Integer:
         out += QByteArray::number(value.toInteger());
@@ -489,10 +492,10 @@ std::optional<QCborValue> parseJson(const QByteArray &bytes)
     return Parser(bytes).document();
 }
 
-QByteArray toJson(const QCborValue &value)
+QByteArray toJson(const QCborValue &value, JsonWriteOptions options)
 {
     QByteArray out;
-    writeValue(out, value);
+    writeValue(out, value, options);
     return out;
 }
 

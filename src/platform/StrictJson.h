@@ -27,10 +27,15 @@ namespace plenk::platform {
 // value. Trailing garbage, invalid UTF-8 and nesting deeper than 256 give nullopt.
 [[nodiscard]] std::optional<QCborValue> parseJson(const QByteArray &bytes);
 
+struct JsonWriteOptions {
+    // Writes every "/" inside a string as "\/", as some stored formats are specified to.
+    bool escapeSlashes = false;
+};
+
 // Writes a CBOR tree (maps with string keys, arrays, strings, integers, doubles, bools, null)
 // as compact JSON, keeping the order of map members. Doubles use the shortest text that reads
 // back to the same value; non-finite doubles are written as null.
-[[nodiscard]] QByteArray toJson(const QCborValue &value);
+[[nodiscard]] QByteArray toJson(const QCborValue &value, JsonWriteOptions options = {});
 
 // Typed member reads of a parsed object: present and exactly of that JSON type, else nullopt.
 [[nodiscard]] std::optional<QString> jsonString(const QCborMap &object, const QString &key);

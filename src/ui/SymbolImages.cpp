@@ -8,8 +8,6 @@
 
 namespace plenk {
 
-namespace {
-
 // Without a desktop platform theme (offscreen, bare X servers) Qt has no icon theme; Adwaita
 // is installed with the app, so fall back to it.
 void ensureIconTheme()
@@ -31,6 +29,8 @@ void ensureIconTheme()
     }();
     Q_UNUSED(done);
 }
+
+namespace {
 
 // Symbols the icon set has no fitting icon for, drawn on a 24-unit grid.
 bool drawOwnSymbol(const QString &name, QPainter &painter, double size, const QColor &color)

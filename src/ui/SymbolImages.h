@@ -20,6 +20,10 @@ namespace plenk {
 [[nodiscard]] QPixmap symbolPixmap(
     const QString &symbol, const QColor &color, int logicalSize, qreal devicePixelRatio = 1.0);
 
+// Makes the desktop's icon theme reachable where no platform theme sets one (offscreen, bare X
+// servers): adds the XDG icon folders and falls back to Adwaita. Main thread; once per process.
+void ensureIconTheme();
+
 // Whether the theme can draw `symbol` (false means the stand-in is used).
 [[nodiscard]] bool hasThemeSymbol(const QString &symbol);
 

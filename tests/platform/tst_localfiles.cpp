@@ -51,14 +51,18 @@ void tst_LocalFiles::readBounded_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<int>("expectedError"); // -1: success
-    QTest::newRow("at the limit") << "file" << qint64(100) << -1;
-    QTest::newRow("one byte over") << "file" << qint64(99) << int(LocalFileError::fileTooLarge);
-    QTest::newRow("empty") << "empty" << qint64(0) << -1;
-    QTest::newRow("symlink") << "symlink" << qint64(1000) << int(LocalFileError::invalidSelection);
-    QTest::newRow("second hard link") << "hardlink" << qint64(1000) << int(LocalFileError::invalidSelection);
-    QTest::newRow("directory") << "directory" << qint64(1000) << int(LocalFileError::invalidSelection);
-    QTest::newRow("missing") << "missing" << qint64(1000) << int(LocalFileError::missing);
-    QTest::newRow("larger than a buffer") << "big" << qint64(200000) << -1;
+    QTest::addColumn<bool>("allowHardLinks");
+    QTest::newRow("at the limit") << "file" << qint64(100) << -1 << false;
+    QTest::newRow("one byte over") << "file" << qint64(99) << int(LocalFileError::fileTooLarge) << false;
+    QTest::newRow("empty") << "empty" << qint64(0) << -1 << false;
+    QTest::newRow("symlink") << "symlink" << qint64(1000) << int(LocalFileError::invalidSelection) << false;
+    QTest::newRow("second hard link") << "hardlink" << qint64(1000) << int(LocalFileError::invalidSelection) << false;
+    QTest::newRow("directory") << "directory" << qint64(1000) << int(LocalFileError::invalidSelection) << false;
+    QTest::newRow("missing") << "missing" << qint64(1000) << int(LocalFileError::missing) << false;
+    QTest::newRow("second hard link allowed") << "hardlink" << qint64(1000) << -1 << true;
+    QTest::newRow("symlink with hard links allowed")
+        << "symlink" << qint64(1000) << int(LocalFileError::invalidSelection) << true;
+    QTest::newRow("larger than a buffer") << "big" << qint64(200000) << -1 << false;
 }
 
 void tst_LocalFiles::readBounded()
@@ -66,6 +70,7 @@ void tst_LocalFiles::readBounded()
     QFETCH(QString, kind);
     QFETCH(qint64, limit);
     QFETCH(int, expectedError);
+    QFETCH(bool, allowHardLinks);
     const QString target = m_root + u"/file";
     const QByteArray hundred(100, 'a');
     QString path = target;
@@ -85,7 +90,7 @@ void tst_LocalFiles::readBounded()
     } else if (kind == u"directory") {
         QVERIFY(QDir().mkdir(target));
     }
-    const auto result = readBoundedFile(path, limit);
+    const auto result = readBoundedFile(path, limit, {.allowHardLinks = allowHardLinks});
     if (expectedError < 0) {
         QVERIFY(result.has_value());
         QCOMPARE(result->size(), QFileInfo(target).size());

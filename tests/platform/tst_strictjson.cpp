@@ -20,6 +20,7 @@ private Q_SLOTS:
     void refusesMalformed_data();
     void refusesMalformed();
     void writesInOrderAndReadsBack();
+    void escapesSlashesOnlyWhenAsked();
     void durableWrite();
     void durableWriteNoReplace();
 };
@@ -116,6 +117,15 @@ void tst_StrictJson::writesInOrderAndReadsBack()
     const auto back = parseJson(json);
     QVERIFY(back);
     QCOMPARE(back->toMap(), map); // kinds survive: 1500.0 stays a double, 1 an integer
+}
+
+void tst_StrictJson::escapesSlashesOnlyWhenAsked()
+{
+    const QCborMap map {{QStringLiteral("a/b"), QStringLiteral("/usr/share")}};
+    QCOMPARE(toJson(map), QByteArray(R"({"a/b":"/usr/share"})"));
+    const QByteArray escaped = toJson(map, {.escapeSlashes = true});
+    QCOMPARE(escaped, QByteArray(R"({"a\/b":"\/usr\/share"})"));
+    QCOMPARE(parseJson(escaped)->toMap(), map);
 }
 
 void tst_StrictJson::durableWrite()

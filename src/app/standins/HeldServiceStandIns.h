@@ -25,13 +25,6 @@ public:
     ~FeedbackDraftStandIn() = default;
 };
 
-class PersonalAppShelfStandIn final {
-    Q_DISABLE_COPY_MOVE(PersonalAppShelfStandIn)
-public:
-    explicit PersonalAppShelfStandIn(platform::UserDefaults &) { }
-    ~PersonalAppShelfStandIn() = default;
-};
-
 class SolitaireSessionStandIn final {
     Q_DISABLE_COPY_MOVE(SolitaireSessionStandIn)
 public:
