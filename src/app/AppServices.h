@@ -18,6 +18,7 @@
 #include "sound/SoundService.h"
 #include "sound/WelcomeDraft.h"
 #include "ui/ReadingPreferences.h"
+#include "utilities/health/SystemHealthService.h"
 
 namespace plenk {
 
@@ -37,7 +38,6 @@ using PersonalAppShelf = PersonalAppShelfStandIn;
 // Computer utilities
 using KeepAwakeSound = KeepAwakeSoundStandIn;
 using KeepAwakeSession = KeepAwakeSessionStandIn;
-using SystemHealthService = SystemHealthServiceStandIn;
 using UtilityImageController = UtilityImageControllerStandIn;
 
 // Drafts

@@ -6,13 +6,15 @@
 #include "focus/FocusSessionFakes.h"
 #include "focus/notifications/FakeFocusNotificationProvider.h"
 #include "sound/RecordingSoundBackend.h"
+#include "utilities/health/FakeSystemHealthProvider.h"
 
 #include <QCborValue>
 #include <QHash>
 
 #include <memory>
 
-// A real store over in-memory settings, with every stand-in it talks to recording into one log.
+// A real store over in-memory settings, with every stand-in it talks to (and the health provider)
+// recording into one log.
 struct StoreFixture {
     explicit StoreFixture(
         const QHash<QString, QCborValue> &settings = {}, bool welcomeCompleted = true, bool withNotifications = true)
@@ -49,6 +51,9 @@ struct StoreFixture {
         welcomeState->setCallLog(&log);
         welcome = welcomeState.get();
 
+        auto countingHealth = std::make_unique<FakeSystemHealthProvider>(&log.mutableEntries());
+        health = countingHealth.get();
+
         store = std::make_unique<PlenkStore>(PlenkStore::Services {
             .defaults = std::move(settingsStore),
             .sound = std::move(soundService),
@@ -57,6 +62,7 @@ struct StoreFixture {
             .focusNotifications = std::move(focusNotifications),
             .welcome = std::move(welcomeState),
             .coffee = std::make_unique<KeepAwakeSession>([](KeepAwakeSound) {}),
+            .healthProvider = std::move(countingHealth),
             .makeDeferredServices =
                 [this](platform::UserDefaults &d) {
                     ++deferredBuilds;
@@ -66,7 +72,6 @@ struct StoreFixture {
                     return DeferredServices::make(d, std::move(keeper));
                 },
         });
-        store->healthService().setCallLog(&log);
     }
     StoreFixture(const StoreFixture &) = delete;
     StoreFixture &operator=(const StoreFixture &) = delete;
@@ -108,6 +113,7 @@ struct StoreFixture {
     plenk::FocusNotifications *notifications = nullptr;
     plenk::WelcomeState *welcome = nullptr;
     plenk::LocalDrafts *drafts = nullptr;
+    FakeSystemHealthProvider *health = nullptr; // counts readings, each also "health.reading" in the log
     int deferredBuilds = 0;
     std::unique_ptr<plenk::PlenkStore> store;
 };

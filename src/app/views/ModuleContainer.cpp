@@ -2,6 +2,7 @@
 
 #include "focus/views/FocusModule.h"
 #include "sound/views/SoundsModule.h"
+#include "utilities/health/views/SystemModule.h"
 
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
@@ -60,6 +61,8 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     case PlenkModule::sounds:
         return new SoundsModule(
             store.sound(), [&store] { store.select(PlenkModule::spaces); }, {}, parent);
+    case PlenkModule::system:
+        return new SystemModule(store.healthService(), store.sound(), parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);
