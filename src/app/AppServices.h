@@ -21,6 +21,7 @@
 #include "space/LivingSpacePreferences.h"
 #include "ui/ReadingPreferences.h"
 #include "utilities/KeepAwakeSession.h"
+#include "utilities/health/SystemHealthService.h"
 
 namespace plenk {
 
@@ -32,7 +33,6 @@ using SolitaireSession = SolitaireSessionStandIn;
 using MinesweeperSession = MinesweeperSessionStandIn;
 
 // Computer utilities
-using SystemHealthService = SystemHealthServiceStandIn;
 using UtilityImageController = UtilityImageControllerStandIn;
 
 // Drafts

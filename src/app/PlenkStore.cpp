@@ -58,7 +58,7 @@ PlenkStore::PlenkStore(Services services, QObject *parent)
 
     m_focus->setCompletionSoundEnabled(m_focusPreferences->completionSoundEnabled());
     restoreModule();
-    m_healthService = std::make_unique<SystemHealthService>(true);
+    m_healthService = std::make_unique<SystemHealthService>(std::move(services.healthProvider), true);
     restoreSpace();
     m_sound->selectSpace(m_selectedSpace, false);
     setWelcomeEnabled(true);
@@ -279,15 +279,11 @@ bool PlenkStore::displayGateIsOpen() const
 
 void PlenkStore::updateHealthRefresh()
 {
-    SystemHealthService &health = *m_healthService;
-    if (!displayGateIsOpen()) {
-        health.stopRefreshing();
-        return;
-    }
-    if (!health.automaticallyRefreshes() || health.isRefreshing())
-        return;
-    health.takeReading();
-    health.startRefreshing();
+    // Starting reads at once and does nothing while running; stopping is harmless when idle.
+    if (displayGateIsOpen())
+        m_healthService->startRefreshing();
+    else
+        m_healthService->stopRefreshing();
 }
 
 void PlenkStore::updateFocusDisplay()

@@ -44,6 +44,8 @@ public:
         std::unique_ptr<FocusNotifications> focusNotifications; // may be absent; every caller tolerates that
         std::unique_ptr<WelcomeState> welcome;
         std::unique_ptr<KeepAwakeSession> coffee;
+        // The health readings' source; none given: the live provider.
+        std::unique_ptr<SystemHealthProviding> healthProvider = {};
         // Builds the deferred services on first demand; none given: DeferredServices::make with the defaults.
         std::function<std::unique_ptr<DeferredServices>(platform::UserDefaults &)> makeDeferredServices;
     };

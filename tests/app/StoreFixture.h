@@ -8,13 +8,15 @@
 #include "sound/RecordingSoundBackend.h"
 #include "utilities/FakeKeepAwakeProvider.h"
 #include "app/PlenkApp.h"
+#include "utilities/health/FakeSystemHealthProvider.h"
 
 #include <QCborValue>
 #include <QHash>
 
 #include <memory>
 
-// A real store over in-memory settings, with every stand-in it talks to recording into one log.
+// A real store over in-memory settings, with every stand-in it talks to (and the health provider)
+// recording into one log.
 struct StoreFixture {
     explicit StoreFixture(
         const QHash<QString, QCborValue> &settings = {}, bool welcomeCompleted = true, bool withNotifications = true)
@@ -58,6 +60,8 @@ struct StoreFixture {
             KeepAwakeDuration::thirtyMinutes, std::move(keepAwake), [this] { return std::optional(clock.continuous); },
             [soundService = sound](
                 KeepAwakeSound keepAwakeSound) { playKeepAwakeSound(*soundService, keepAwakeSound); });
+        auto countingHealth = std::make_unique<FakeSystemHealthProvider>(&log.mutableEntries());
+        health = countingHealth.get();
 
         store = std::make_unique<PlenkStore>(PlenkStore::Services {
             .defaults = std::move(settingsStore),
@@ -67,6 +71,7 @@ struct StoreFixture {
             .focusNotifications = std::move(focusNotifications),
             .welcome = std::move(welcomeState),
             .coffee = std::move(coffee),
+            .healthProvider = std::move(countingHealth),
             .makeDeferredServices =
                 [this](platform::UserDefaults &d) {
                     ++deferredBuilds;
@@ -76,7 +81,6 @@ struct StoreFixture {
                     return DeferredServices::make(d, std::move(keeper));
                 },
         });
-        store->healthService().setCallLog(&log);
     }
     StoreFixture(const StoreFixture &) = delete;
     StoreFixture &operator=(const StoreFixture &) = delete;
@@ -119,6 +123,7 @@ struct StoreFixture {
     plenk::WelcomeState *welcome = nullptr;
     plenk::test::FakeKeepAwakeProvider *coffeeProvider = nullptr;
     plenk::LocalDrafts *drafts = nullptr;
+    FakeSystemHealthProvider *health = nullptr; // counts readings, each also "health.reading" in the log
     int deferredBuilds = 0;
     std::unique_ptr<plenk::PlenkStore> store;
 };

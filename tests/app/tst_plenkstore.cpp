@@ -277,8 +277,8 @@ void tst_PlenkStore::displayGate()
     QCOMPARE(store.healthService().isRefreshing(), open);
     QCOMPARE(fixture.focus->displayVisible(), open);
     QCOMPARE(fixture.focus->hasTicker(), open);
-    const QStringList opened {u"health.takeReading"_s, u"health.startRefreshing"_s};
-    QCOMPARE(fixture.log.entries(), open ? opened : QStringList());
+    // Opening the gate takes exactly one reading.
+    QCOMPARE(fixture.log.entries(), open ? QStringList {u"health.reading"_s} : QStringList());
 
     // Running the gate again changes nothing; closing it stops both loops.
     fixture.log.clear();
@@ -374,10 +374,11 @@ void tst_PlenkStore::resigningActiveEndsTheWelcomePreviewFirst()
 
     store.setAppActive(false);
 
-    // The Space's ambience replaces the preview before the store lets the health refresh go.
+    // The Space's ambience replaces the preview; the health refresh stops without a reading.
     const QStringList entries = fixture.log.entries();
-    QVERIFY(entries.size() >= 2);
-    QCOMPARE(entries.mid(0, 2), (QStringList {u"setAmbient(cafeMurmur=0.7; 1.6)"_s, u"health.stopRefreshing"_s}));
+    QCOMPARE(entries.value(0), u"setAmbient(cafeMurmur=0.7; 1.6)"_s);
+    QVERIFY(!entries.contains(u"health.reading"_s));
+    QVERIFY(!store.healthService().isRefreshing());
     QVERIFY(!fixture.sound->welcomePreviewTrack());
     QVERIFY(!store.appIsActive());
 }

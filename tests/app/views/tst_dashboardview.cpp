@@ -209,6 +209,7 @@ void tst_DashboardView::choosingInTheDrawerClosesIt()
     QTest::mouseClick(dashboard.view.drawerSidebar()->row(PlenkModule::system), Qt::LeftButton);
     QCOMPARE(dashboard.store().selection(), PlenkModule::system);
     QVERIFY(!dashboard.navigation().isDrawerOpen());
+    QTRY_VERIFY(dashboard.view.findChild<QWidget *>(u"system.module"_s)); // the System screen, not a placeholder
 
     // A change of module from elsewhere (a menu, a button on a screen) closes it too.
     dashboard.navigation().toggle();
