@@ -30,8 +30,8 @@ bool SingleInstance::claim()
         // tryLock). Ask it to show itself; this runs before any window, so a short blocking
         // call is fine.
         if (bus.isConnected()) {
-            auto call = QDBusMessage::createMethodCall(service, QString::fromLatin1(objectPath), service,
-                                                       QStringLiteral("Activate"));
+            auto call = QDBusMessage::createMethodCall(
+                service, QString::fromLatin1(objectPath), service, QStringLiteral("Activate"));
             bus.call(call, QDBus::Block, 2000);
         }
         return false;

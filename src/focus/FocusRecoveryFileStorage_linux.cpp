@@ -246,8 +246,8 @@ std::expected<void, FocusRecoveryError> FocusRecoveryFileStorage::replace(const 
     if (const auto folder = ensureFocusFolder(m_folder); !folder)
         return folder;
     std::expected<void, FocusRecoveryError> checked;
-    const auto written = platform::writeFileDurably(m_folder, m_path.mid(m_path.lastIndexOf(u'/') + 1), bytes,
-        platform::ReplaceMode::replace, u".focus-"_s, [&] {
+    const auto written = platform::writeFileDurably(
+        m_folder, m_path.mid(m_path.lastIndexOf(u'/') + 1), bytes, platform::ReplaceMode::replace, u".focus-"_s, [&] {
             if (testing::beforeFocusSnapshotRename)
                 testing::beforeFocusSnapshotRename(m_path);
             checked = lastCheck();

@@ -10,7 +10,16 @@ namespace plenk::platform {
 // Outcome of a durable write: 0 on success, otherwise the errno of the step that failed.
 struct DurableWriteResult {
     int error = 0;
-    enum class Step { none, openFolder, createTemporary, write, syncFile, lastCheck, rename, syncFolder } step
+    enum class Step {
+        none,
+        openFolder,
+        createTemporary,
+        write,
+        syncFile,
+        lastCheck,
+        rename,
+        syncFolder
+    } step
         = Step::none;
     [[nodiscard]] bool ok() const { return error == 0; }
 };

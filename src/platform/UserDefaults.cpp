@@ -87,7 +87,8 @@ bool UserDefaults::openDatabase(const QString &path, Durability durability)
     sqlite3_busy_timeout(m_db, openBusyTimeoutMs);
     // In WAL mode synchronous=NORMAL keeps every committed write across a crash of the process
     // without a disk sync per write; FULL also survives a power cut at one sync per write.
-    const char *sync = durability == Durability::powerLossSafe ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+    const char *sync
+        = durability == Durability::powerLossSafe ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
     if (!exec(m_db, "PRAGMA journal_mode=WAL") || !exec(m_db, sync) || !exec(m_db, schema)
         || sqlite3_prepare_v3(m_db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1,
                SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr)

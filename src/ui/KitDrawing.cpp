@@ -168,7 +168,7 @@ void drawTexture(QPainter &painter, const PlenkPalette &palette, double w, doubl
         if (h <= -30 || w <= 0)
             break;
         QPainterPath path;
-        for (int j = 0; - 30.0 + 42.0 * j < h; ++j) {
+        for (int j = 0; -30.0 + 42.0 * j < h; ++j) {
             const double y = -30.0 + 42.0 * j;
             for (int k = 0; 34.0 * k < w; ++k) {
                 const double x = 34.0 * k;

@@ -81,8 +81,8 @@ void tst_DurableFile::lastCheckRunsBeforeTheRename()
 
     QByteArray seenAtCheck;
     qsizetype filesAtCheck = 0;
-    const auto result = writeFileDurably(folder, QStringLiteral("session.json"), "new", ReplaceMode::replace,
-        QStringLiteral(".t-"), [&] {
+    const auto result = writeFileDurably(
+        folder, QStringLiteral("session.json"), "new", ReplaceMode::replace, QStringLiteral(".t-"), [&] {
             // The new bytes are on disk beside the file, which still holds the old ones.
             seenAtCheck = contents(path);
             filesAtCheck = QDir(folder).entryList(QDir::Files | QDir::Hidden).size();

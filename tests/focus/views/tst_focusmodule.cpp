@@ -121,7 +121,8 @@ void tst_FocusModule::showsEachState()
 
     // Built before the state is entered, so every row also checks that the view follows.
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     enter(fixture, state);
 
     QCOMPARE(shows(module, u"focus.controls"_s), controls);
@@ -148,7 +149,8 @@ void tst_FocusModule::showsEachState()
 void tst_FocusModule::startPauseRoundTrip()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     FocusSession &session = *fixture.focus;
 
     find<QPushButton>(module, u"focus.start"_s)->click();
@@ -177,7 +179,8 @@ void tst_FocusModule::startPauseRoundTrip()
 void tst_FocusModule::acknowledgeClearsTheCompletion()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     enter(fixture, State::completed);
 
     find<QPushButton>(module, u"focus.acknowledge"_s)->click();
@@ -207,7 +210,8 @@ void tst_FocusModule::whileQuittingOnlyTheNotificationRetryStaysEnabled()
     QFETCH(QString, status);
 
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     enter(fixture, state);
 
     // An earlier alert that cannot be cleared puts the error and its retry on screen.
@@ -240,7 +244,8 @@ void tst_FocusModule::whileQuittingOnlyTheNotificationRetryStaysEnabled()
 void tst_FocusModule::captionFollowsTheRestoredDuration()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     QCOMPARE(text(module, u"focus.caption"_s), u"25 MINUTES, JUST FOR THIS"_s);
 
     restoreFrom(fixture, snapshotBytes(FocusRecoveryPhase::idle, 90.0, 90.0));
@@ -251,7 +256,8 @@ void tst_FocusModule::captionFollowsTheRestoredDuration()
 void tst_FocusModule::intentionFollowsBothWays()
 {
     StoreFixture fixture({{FocusPreferences::intentionKey, u"Read"_s}});
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     auto *field = find<QLineEdit>(module, u"focus.intention"_s);
     QCOMPARE(field->text(), u"Read"_s);
     QCOMPARE(field->accessibleName(), u"Focus intention"_s);
@@ -268,7 +274,8 @@ void tst_FocusModule::intentionFollowsBothWays()
 void tst_FocusModule::migratesTheIntentionOnceOnShow()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     QVERIFY(!fixture.defaults->boolValue(FocusPreferences::intentionMigratedKey));
 
     module.show();
@@ -285,7 +292,8 @@ void tst_FocusModule::migratesTheIntentionOnceOnShow()
 void tst_FocusModule::completionSoundSwitch()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     auto *box = find<QCheckBox>(module, u"focus.completionSound"_s);
     QVERIFY(box->isChecked());
     fixture.log.clear();
@@ -295,7 +303,7 @@ void tst_FocusModule::completionSoundSwitch()
     QVERIFY(!fixture.focus->completionSoundEnabled());
     QCOMPARE(fixture.cues(), QStringList {u"toggle"_s});
 
-    fixture.store->setFocusCompletionSoundEnabled(true); // from Settings
+    fixture.store->focusSettings().setCompletionSoundEnabled(true); // from Settings
     QVERIFY(box->isChecked());
 }
 
@@ -312,7 +320,8 @@ void tst_FocusModule::transitionsFollowReduceMotion()
     StoreFixture fixture;
     ui::Environment environment;
     environment.setReduceMotion(reduceMotion);
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     environment.attachTo(&module);
 
     fixture.focus->start();
