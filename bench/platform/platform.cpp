@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 using namespace plenk::platform;
 
 namespace {
@@ -19,15 +23,28 @@ QString benchFolder()
     return base;
 }
 
+// One settings write as a slider step makes it. Arg 0: synchronous=FULL (a disk sync per write, the
+// old setting), 1: synchronous=NORMAL (what Plenk uses). Median and p99 are per write.
 void BM_UserDefaultsSet(benchmark::State &state)
 {
     QTemporaryDir dir(benchFolder() + u"/bench-XXXXXX");
-    auto defaults = UserDefaults::open(dir.filePath(QStringLiteral("defaults.sqlite3")));
+    const auto durability
+        = state.range(0) == 0 ? UserDefaults::Durability::powerLossSafe : UserDefaults::Durability::crashSafe;
+    auto defaults = UserDefaults::open(dir.filePath(QStringLiteral("defaults.sqlite3")), durability);
+    const QString key = QStringLiteral("plenk.sound.volume");
+    std::vector<double> micros;
     double v = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(defaults->setValue(QStringLiteral("plenk.sound.volume"), v += 0.001));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(defaults->setValue(key, v += 0.001));
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::ranges::sort(micros);
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.SetLabel(state.range(0) == 0 ? "before: synchronous=FULL" : "after: synchronous=NORMAL");
 }
-BENCHMARK(BM_UserDefaultsSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UserDefaultsSet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UserDefaultsGet(benchmark::State &state)
 {

@@ -2,8 +2,10 @@
 
 #include "app/DashboardNavigation.h"
 #include "app/DeferredServices.h"
+#include "focus/notifications/FocusSettingsSync.h"
 #include "platform/UserDefaults.h"
 #include "shelf/AppShelfItem.h"
+#include "sound/Volume.h"
 
 #include <cmath>
 
@@ -56,7 +58,8 @@ PlenkStore::PlenkStore(Services services, QObject *parent)
     m_minesweeper = std::make_unique<MinesweeperSession>(defaults);
     m_livingSpace = std::make_unique<LivingSpacePreferences>(defaults);
 
-    m_focus->setCompletionSoundEnabled(m_focusPreferences->completionSoundEnabled());
+    m_focusSettings = std::make_unique<FocusSettingsSync>(
+        *m_focusPreferences, *m_focus, m_focusNotifications.get(), [this] { playCue(InteractionSound::toggle); });
     restoreModule();
     m_healthService = std::make_unique<SystemHealthService>(std::move(services.healthProvider), true);
     restoreSpace();
@@ -219,10 +222,9 @@ void PlenkStore::setWelcomeEnabled(bool enabled)
 
 WelcomeDraft PlenkStore::currentWelcomeDraft() const
 {
-    const double volume = m_sound->volume();
     return WelcomeDraft {
         .space = m_selectedSpace,
-        .volume = std::isnan(volume) ? 0.35 : std::clamp(volume, 0.0, 1.0),
+        .volume = normalizedVolume(m_sound->volume()),
         .isMuted = m_sound->isMuted(),
         .isAmbientEnabled = m_sound->isAmbientEnabled(),
     };
@@ -317,33 +319,6 @@ void PlenkStore::setAppActive(bool active)
     updateHealthRefresh();
     updateFocusDisplay();
     m_focus->tickAndCheckpoint(); // skipped while a decision is pending or quitting
-}
-
-// --- Focus settings ---------------------------------------------------------------------------
-
-void PlenkStore::setFocusNotificationsEnabled(bool enabled)
-{
-    if (enabled == m_focusPreferences->notificationsEnabled())
-        return;
-    m_focusPreferences->setNotificationsEnabled(enabled);
-    if (FocusNotifications *notifications = m_focusNotifications.get()) {
-        notifications->setEnabled(enabled);
-        notifications->setAuthorizationError(std::nullopt);
-        notifications->setAuthorizationRevision(notifications->authorizationRevision() + 1);
-        notifications->scheduleSync();
-        if (enabled)
-            notifications->startAuthorizationTask();
-    }
-    playCue(InteractionSound::toggle);
-}
-
-void PlenkStore::setFocusCompletionSoundEnabled(bool enabled)
-{
-    if (enabled == m_focusPreferences->completionSoundEnabled())
-        return;
-    m_focusPreferences->setCompletionSoundEnabled(enabled);
-    m_focus->setCompletionSoundEnabled(enabled);
-    playCue(InteractionSound::toggle);
 }
 
 // --- Deferred services ------------------------------------------------------------------------

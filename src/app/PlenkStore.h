@@ -19,6 +19,7 @@ namespace plenk {
 
 class DashboardNavigation;
 class DeferredServices;
+class FocusSettingsSync;
 
 // The one store of the application, on the main thread. It owns every long-lived service, keeps
 // what several screens share (the module shown, the Space, the welcome flags, the shelf return
@@ -128,8 +129,7 @@ public:
     void updateFocusDisplay();
 
     // Focus settings, kept equal in the preferences, the session and the notifications.
-    void setFocusNotificationsEnabled(bool enabled);
-    void setFocusCompletionSoundEnabled(bool enabled);
+    [[nodiscard]] FocusSettingsSync &focusSettings() const { return *m_focusSettings; }
 
     // Deferred services: built on first call, kept for the life of the process.
     DeferredServices &deferred();
@@ -159,6 +159,7 @@ private:
     std::unique_ptr<FocusNotifications> m_focusNotifications;
     std::unique_ptr<FocusPreferences> m_focusPreferences;
     std::unique_ptr<FocusSession> m_focus;
+    std::unique_ptr<FocusSettingsSync> m_focusSettings;
     std::unique_ptr<WelcomeState> m_welcome;
     std::unique_ptr<KeepAwakeSession> m_coffee;
 

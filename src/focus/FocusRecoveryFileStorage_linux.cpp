@@ -1,6 +1,7 @@
 #include "focus/FocusRecoveryFileStorage.h"
 
 #include "platform/AppPaths.h"
+#include "platform/DurableFile.h"
 #include "platform/LocalFiles.h"
 #include "platform/StrictJson.h"
 
@@ -244,37 +245,18 @@ std::expected<void, FocusRecoveryError> FocusRecoveryFileStorage::replace(const 
 {
     if (const auto folder = ensureFocusFolder(m_folder); !folder)
         return folder;
-    const QString temporary = m_folder + u"/.focus-"_s + platform::uuidText(platform::newUuid()) + u".tmp"_s;
-    const QByteArray temporaryNative = native(temporary);
-    const int fd = ::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(FocusRecoveryError::storageFailure);
-    bool renamed = false;
-    struct Cleanup {
-        int fd;
-        const QByteArray &path;
-        const bool &renamed;
-        ~Cleanup()
-        {
-            ::close(fd);
-            if (!renamed)
-                ::unlink(path.constData());
-        }
-    } cleanup {fd, temporaryNative, renamed};
-
-    if (const auto written = writeAll(fd, bytes); !written)
-        return written;
-    if (::fsync(fd) != 0)
-        return fail(FocusRecoveryError::storageFailure);
-    if (testing::beforeFocusSnapshotRename)
-        testing::beforeFocusSnapshotRename(m_path);
-    if (const auto checked = lastCheck(); !checked)
+    std::expected<void, FocusRecoveryError> checked;
+    const auto written = platform::writeFileDurably(
+        m_folder, m_path.mid(m_path.lastIndexOf(u'/') + 1), bytes, platform::ReplaceMode::replace, u".focus-"_s, [&] {
+            if (testing::beforeFocusSnapshotRename)
+                testing::beforeFocusSnapshotRename(m_path);
+            checked = lastCheck();
+            return checked.has_value();
+        });
+    if (!checked)
         return checked;
-    if (::rename(temporaryNative.constData(), native(m_path).constData()) != 0)
+    if (!written.ok())
         return fail(FocusRecoveryError::storageFailure);
-    renamed = true;
-    if (const auto synced = syncFolder(m_folder); !synced)
-        return synced;
     const auto readBack = read();
     if (!readBack)
         return fail(readBack.error());

@@ -556,21 +556,6 @@ bool FocusSession::afterCheckpointWait()
     return true;
 }
 
-bool FocusSession::hasTicker() const
-{
-    return m_ticker && m_ticker->isActive();
-}
-
-bool FocusSession::hasDeadlineTask() const
-{
-    return m_deadlineTask && m_deadlineTask->isActive();
-}
-
-bool FocusSession::hasCheckpointTask() const
-{
-    return m_checkpointTask && m_checkpointTask->isActive();
-}
-
 void FocusSession::setDisplayVisible(bool visible)
 {
     if (visible == m_displayVisible)

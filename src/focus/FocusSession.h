@@ -123,8 +123,6 @@ public:
     [[nodiscard]] static qint64 wholeSecondsRemaining(double remaining);
     [[nodiscard]] static QString clockText(double remaining);
     [[nodiscard]] QString statusTitle() const;
-    // What a snapshot and the ticker use: derived from the deadline while running.
-    [[nodiscard]] double currentRemaining(const FocusClockSample &sample) const;
     [[nodiscard]] FocusClockSample sampleClock() const { return m_sampleClock(); }
 
     // User operations; a refused call changes nothing, writes nothing and plays nothing.
@@ -147,15 +145,6 @@ public:
     // The display gate: whether a countdown is on screen. A change cancels the ticker and, when
     // visible, ticks at once and starts a new one.
     void setDisplayVisible(bool visible);
-
-    void startTasks();
-    void cancelTasks();
-    // Starts the display ticker while running and displayed, replacing any ticker there was.
-    void startTicker();
-    void cancelTicker();
-    [[nodiscard]] bool hasTicker() const;
-    [[nodiscard]] bool hasDeadlineTask() const;
-    [[nodiscard]] bool hasCheckpointTask() const;
 
     // Turns the snapshot file into nothing, an offer, a completion or a blocked state. Called once,
     // right after creation.
@@ -181,6 +170,14 @@ Q_SIGNALS:
     void blockedRecoveryChanged();
 
 private:
+    // What a snapshot and the ticker use: derived from the deadline while running.
+    [[nodiscard]] double currentRemaining(const FocusClockSample &sample) const;
+    void startTasks();
+    void cancelTasks();
+    // Starts the display ticker while running and displayed, replacing any ticker there was.
+    void startTicker();
+    void cancelTicker();
+
     [[nodiscard]] static bool isUsable(const FocusClockSample &sample);
     [[nodiscard]] bool userOperationsRefused() const { return needsRecoveryDecision() || m_isPreparingToQuit; }
     void sendRunningIntent();

@@ -38,7 +38,7 @@ int renameNoReplace(int folderFd, const char *from, const char *to)
 }
 
 DurableWriteResult writeFileDurably(const QString &folder, const QString &fileName, const QByteArray &bytes,
-    ReplaceMode mode, const QString &tempPrefix)
+    ReplaceMode mode, const QString &tempPrefix, const std::function<bool()> &lastCheck)
 {
     using Step = DurableWriteResult::Step;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -91,6 +91,8 @@ DurableWriteResult writeFileDurably(const QString &folder, const QString &fileNa
     if (closeResult != 0 && errno != EINTR)
         return fail(errno, Step::write);
 
+    if (lastCheck && !lastCheck())
+        return fail(ECANCELED, Step::lastCheck);
     if (mode == ReplaceMode::noReplace) {
         if (const int error = renameNoReplace(dirFd, temp.constData(), target.constData()))
             return fail(error, Step::rename);

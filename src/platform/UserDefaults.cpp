@@ -13,6 +13,11 @@ namespace {
 
 constexpr auto schema = "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)";
 
+// Waiting at open keeps the user's settings when another program briefly holds the file; a
+// write on the GUI thread waits much less and reports the failure instead.
+constexpr int openBusyTimeoutMs = 2000;
+constexpr int writeBusyTimeoutMs = 250;
+
 bool exec(sqlite3 *db, const char *sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -20,17 +25,22 @@ bool exec(sqlite3 *db, const char *sql)
 
 } // namespace
 
-std::unique_ptr<UserDefaults> UserDefaults::inMemory()
+UserDefaults::UserDefaults(bool wantsDisk)
+    : m_wantsDisk(wantsDisk)
 {
-    return std::unique_ptr<UserDefaults>(new UserDefaults);
 }
 
-std::unique_ptr<UserDefaults> UserDefaults::open(const QString &path)
+std::unique_ptr<UserDefaults> UserDefaults::inMemory()
 {
-    auto defaults = std::unique_ptr<UserDefaults>(new UserDefaults);
+    return std::unique_ptr<UserDefaults>(new UserDefaults(false));
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::open(const QString &path, Durability durability)
+{
+    auto defaults = std::unique_ptr<UserDefaults>(new UserDefaults(true));
     defaults->m_requestedPath = path;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (defaults->openDatabase(path) && defaults->loadAll())
+    if (defaults->openDatabase(path, durability) && defaults->loadAll())
         return defaults;
 
     defaults->closeDatabase();
@@ -51,7 +61,7 @@ std::unique_ptr<UserDefaults> UserDefaults::open(const QString &path)
             QFile::remove(path + u"-shm");
         }
     }
-    if (!defaults->openDatabase(path) || !defaults->loadAll()) {
+    if (!defaults->openDatabase(path, durability) || !defaults->loadAll()) {
         defaults->closeDatabase();
         defaults->m_cache.clear();
     }
@@ -63,7 +73,7 @@ UserDefaults::~UserDefaults()
     closeDatabase();
 }
 
-bool UserDefaults::openDatabase(const QString &path)
+bool UserDefaults::openDatabase(const QString &path, Durability durability)
 {
     const QByteArray file = QFile::encodeName(path);
     if (const int rc = sqlite3_open_v2(
@@ -75,9 +85,18 @@ bool UserDefaults::openDatabase(const QString &path)
     }
     // Before anything is written: SQLite gives the journal files the database file's mode.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    sqlite3_busy_timeout(m_db, 2000);
-    // WAL with synchronous=FULL: a set that returned survives a crash or power loss.
-    if (!exec(m_db, "PRAGMA journal_mode=WAL") || !exec(m_db, "PRAGMA synchronous=FULL") || !exec(m_db, schema)) {
+    sqlite3_busy_timeout(m_db, openBusyTimeoutMs);
+    // In WAL mode synchronous=NORMAL keeps every committed write across a crash of the process
+    // without a disk sync per write; FULL also survives a power cut at one sync per write.
+    const char *sync
+        = durability == Durability::powerLossSafe ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+    if (!exec(m_db, "PRAGMA journal_mode=WAL") || !exec(m_db, sync) || !exec(m_db, schema)
+        || sqlite3_prepare_v3(m_db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1,
+               SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr)
+            != SQLITE_OK
+        || sqlite3_prepare_v3(
+               m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_delete, nullptr)
+            != SQLITE_OK) {
         m_lastError = sqlite3_errcode(m_db);
         closeDatabase();
         return false;
@@ -108,11 +127,17 @@ bool UserDefaults::loadAll()
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
         m_lastError = rc;
+    else
+        sqlite3_busy_timeout(m_db, writeBusyTimeoutMs);
     return rc == SQLITE_DONE;
 }
 
 void UserDefaults::closeDatabase()
 {
+    sqlite3_finalize(m_upsert);
+    sqlite3_finalize(m_delete);
+    m_upsert = nullptr;
+    m_delete = nullptr;
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -180,33 +205,48 @@ bool UserDefaults::setValue(const QString &key, const QCborValue &value)
     if (value.isUndefined())
         return remove(key);
     m_cache.insert(key, value);
-    if (!m_db)
-        return false;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &stmt, nullptr)
-        != SQLITE_OK)
-        return false;
-    const QByteArray k = key.toUtf8();
-    const QByteArray v = value.toCbor();
-    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(stmt, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_finalize(stmt);
-    return ok;
+    return persist(key);
 }
 
 bool UserDefaults::remove(const QString &key)
 {
     m_cache.remove(key);
-    if (!m_db)
+    return persist(key);
+}
+
+bool UserDefaults::persist(const QString &key)
+{
+    if (!m_db) {
+        if (m_wantsDisk)
+            Q_EMIT writeFailed(key);
         return false;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "DELETE FROM defaults WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK)
+    }
+    if (!writeRow(key)) {
+        m_unsaved.insert(key);
+        Q_EMIT writeFailed(key);
         return false;
+    }
+    m_unsaved.remove(key);
+    // The disk is back: what failed before is written now rather than lost.
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();)
+        it = writeRow(*it) ? m_unsaved.erase(it) : std::next(it);
+    return true;
+}
+
+// Writes the cached value of `key` to the database, or deletes the row when it has none.
+bool UserDefaults::writeRow(const QString &key)
+{
     const QByteArray k = key.toUtf8();
+    const auto found = m_cache.constFind(key);
+    sqlite3_stmt *stmt = found == m_cache.cend() ? m_delete : m_upsert;
     sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+    if (found != m_cache.cend()) {
+        const QByteArray v = found->toCbor();
+        sqlite3_bind_blob(stmt, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return ok;
 }
 

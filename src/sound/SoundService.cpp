@@ -33,23 +33,12 @@ namespace {
 // Any stored number counts, a Boolean as 0 or 1; not a number gives the default.
 double readVolume(const QCborValue &stored)
 {
-    double value = SoundService::defaultVolume;
+    double value = defaultVolume;
     if (stored.isBool())
         value = stored.toBool() ? 1.0 : 0.0;
     else if (stored.isInteger() || stored.isDouble())
         value = stored.toDouble();
-    if (std::isnan(value))
-        return SoundService::defaultVolume;
-    return std::clamp(value, 0.0, 1.0);
-}
-
-double normalizedVolume(double volume)
-{
-    if (std::isnan(volume))
-        return SoundService::defaultVolume;
-    if (volume <= 0.0)
-        return 0.0;
-    return std::min(volume, 1.0);
+    return normalizedVolume(value);
 }
 
 double normalizedInteractionVolume(double volume)

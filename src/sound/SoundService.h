@@ -37,7 +37,7 @@ class SoundService final : public QObject {
     Q_PROPERTY(bool isAmbientPlaying READ isAmbientPlaying NOTIFY isAmbientPlayingChanged)
 
 public:
-    static constexpr double defaultVolume = 0.35;
+    static constexpr double defaultVolume = plenk::defaultVolume;
     static constexpr double defaultInteractionVolume = 1.0;
     static constexpr double defaultWelcomePreviewDuration = 6.0;
     // The fade of every ambience change except a layer's level.

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "app/DashboardNavigation.h"
+#include "focus/notifications/FocusSettingsSync.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -276,7 +277,7 @@ void tst_PlenkStore::displayGate()
 
     QCOMPARE(store.healthService().isRefreshing(), open);
     QCOMPARE(fixture.focus->displayVisible(), open);
-    QCOMPARE(fixture.focus->hasTicker(), open);
+    QCOMPARE(fixture.timers.running(plenk::FocusSessionLoop::ticker), open);
     // Opening the gate takes exactly one reading.
     QCOMPARE(fixture.log.entries(), open ? QStringList {u"health.reading"_s} : QStringList());
 
@@ -291,7 +292,7 @@ void tst_PlenkStore::displayGate()
     store.updateFocusDisplay();
     QVERIFY(!store.healthService().isRefreshing());
     QVERIFY(!fixture.focus->displayVisible());
-    QVERIFY(!fixture.focus->hasTicker());
+    QVERIFY(!fixture.timers.running(plenk::FocusSessionLoop::ticker));
 }
 
 void tst_PlenkStore::hidingCheckpointsTheFocusSession_data()
@@ -391,12 +392,12 @@ void tst_PlenkStore::focusNotificationsSetting()
     notifications.setAuthorizationError(u"Alerts are off in system settings."_s);
     fixture.log.clear();
 
-    store.setFocusNotificationsEnabled(false); // already off
+    store.focusSettings().setNotificationsEnabled(false); // already off
     QCOMPARE(fixture.log.entries(), QStringList());
     QCOMPARE(notifications.authorizationRevision(), 0u);
     QVERIFY(notifications.authorizationError());
 
-    store.setFocusNotificationsEnabled(true);
+    store.focusSettings().setNotificationsEnabled(true);
     QVERIFY(store.focusPreferences().notificationsEnabled());
     QCOMPARE(fixture.defaults->boolValue(u"plenk.focus.notificationsEnabled"_s), std::optional(true));
     QVERIFY(notifications.isEnabled());
@@ -405,7 +406,7 @@ void tst_PlenkStore::focusNotificationsSetting()
     QCOMPARE(fixture.log.entries(), QStringList {u"play(toggle)"_s});
 
     fixture.log.clear();
-    store.setFocusNotificationsEnabled(false);
+    store.focusSettings().setNotificationsEnabled(false);
     QVERIFY(!notifications.isEnabled());
     QCOMPARE(notifications.authorizationRevision(), 2u);
     QCOMPARE(fixture.log.entries(), QStringList {u"play(toggle)"_s});
@@ -415,7 +416,7 @@ void tst_PlenkStore::focusNotificationsSettingWithoutNotifications()
 {
     StoreFixture fixture({}, true, /*withNotifications=*/false);
     fixture.log.clear();
-    fixture.store->setFocusNotificationsEnabled(true);
+    fixture.store->focusSettings().setNotificationsEnabled(true);
     QVERIFY(fixture.store->focusPreferences().notificationsEnabled());
     QCOMPARE(fixture.log.entries(), QStringList {u"play(toggle)"_s});
 }
@@ -426,11 +427,11 @@ void tst_PlenkStore::focusCompletionSoundSetting()
     plenk::PlenkStore &store = *fixture.store;
     fixture.log.clear();
 
-    store.setFocusCompletionSoundEnabled(true); // already on
+    store.focusSettings().setCompletionSoundEnabled(true); // already on
     QCOMPARE(fixture.log.entries(), QStringList());
     QVERIFY(!fixture.defaults->contains(u"plenk.focus.completionSoundEnabled"_s));
 
-    store.setFocusCompletionSoundEnabled(false);
+    store.focusSettings().setCompletionSoundEnabled(false);
     QVERIFY(!store.focusPreferences().completionSoundEnabled());
     QVERIFY(!fixture.focus->completionSoundEnabled());
     QCOMPARE(fixture.defaults->boolValue(u"plenk.focus.completionSoundEnabled"_s), std::optional(false));

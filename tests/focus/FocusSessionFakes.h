@@ -109,6 +109,12 @@ struct Timers {
         };
     }
     ManualTimer *operator[](FocusSessionLoop loop) { return latest[loop].data(); }
+    // Whether the loop's newest timer waits to fire: a cancelled or ended loop never does.
+    bool running(FocusSessionLoop loop)
+    {
+        const ManualTimer *timer = latest[loop].data();
+        return timer && timer->armed;
+    }
 };
 
 struct Recorder {

@@ -1,4 +1,5 @@
 #include "FocusSessionFakes.h"
+#include "FocusSnapshotFixture.h"
 
 #include "focus/FocusRecoveryFileStorage.h"
 
@@ -49,20 +50,11 @@ struct Rig {
     FocusSession *operator->() { return session.get(); }
 };
 
+// The session's saved file: a 1200-second countdown.
 QByteArray snapshotBytes(FocusRecoveryPhase phase, double remaining, double continuousAtSave,
-    std::optional<QString> bootID = u"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s, bool acknowledged = true)
+    std::optional<QString> bootID = focus_fixture::thisBoot, bool acknowledged = true)
 {
-    FocusRecoverySnapshot s;
-    s.sessionID = QUuid::fromString(u"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"_s);
-    s.generationID = QUuid::fromString(u"ABCDEF01-2345-6789-ABCD-EF0123456789"_s);
-    s.phase = phase;
-    s.duration = 1200.0;
-    s.remaining = remaining;
-    s.savedAt = 786000000.0;
-    s.continuousAtSave = continuousAtSave;
-    s.bootID = std::move(bootID);
-    s.completionAcknowledged = acknowledged;
-    return s.encode().value();
+    return focus_fixture::snapshotBytes(phase, 1200.0, remaining, continuousAtSave, std::move(bootID), acknowledged);
 }
 
 } // namespace
@@ -114,7 +106,8 @@ void tst_FocusSession::startTickCompleteAcknowledge()
     QCOMPARE(rig.recorder.cues, QList {FocusCue::buttonPress});
     QCOMPARE(rig.storage->snapshot().phase, FocusRecoveryPhase::running);
     QCOMPARE(rig.storage->snapshot().remaining, 1500.0);
-    QVERIFY(rig->hasTicker() && rig->hasDeadlineTask() && rig->hasCheckpointTask());
+    QVERIFY(
+        rig.timers.running(Loop::ticker) && rig.timers.running(Loop::deadline) && rig.timers.running(Loop::checkpoint));
     QCOMPARE(phaseSpy.count(), 1);
 
     rig.clock.continuous = 1000.0;
@@ -131,7 +124,8 @@ void tst_FocusSession::startTickCompleteAcknowledge()
     QCOMPARE(rig->deadline(), std::nullopt);
     QCOMPARE(rig.recorder.intents, QList {FocusNotificationIntent::liveCompleted(rig->identity())});
     QCOMPARE(rig.recorder.cues, QList {FocusCue::success});
-    QVERIFY(!rig->hasTicker() && !rig->hasDeadlineTask() && !rig->hasCheckpointTask());
+    QVERIFY(!rig.timers.running(Loop::ticker) && !rig.timers.running(Loop::deadline)
+        && !rig.timers.running(Loop::checkpoint));
     const FocusRecoverySnapshot completed = rig.storage->snapshot();
     QCOMPARE(completed.phase, FocusRecoveryPhase::completed);
     QVERIFY(!completed.completionAcknowledged);
@@ -173,7 +167,7 @@ void tst_FocusSession::startRefusesUnusableClock()
         QCOMPARE(rig.storage->writes, 0);
         QVERIFY(rig.recorder.intents.isEmpty());
         QVERIFY(rig.recorder.cues.isEmpty());
-        QVERIFY(!rig->hasDeadlineTask());
+        QVERIFY(!rig.timers.running(Loop::deadline));
     }
 }
 
@@ -193,7 +187,8 @@ void tst_FocusSession::identifiersAcrossPauseResetAndRestart()
     rig->pause();
     QCOMPARE(rig->phase(), Phase::paused);
     QCOMPARE(rig->remaining(), 1500.0 - 30.4);
-    QVERIFY(!rig->hasCheckpointTask() && !rig->hasDeadlineTask() && !rig->hasTicker());
+    QVERIFY(!rig.timers.running(Loop::checkpoint) && !rig.timers.running(Loop::deadline)
+        && !rig.timers.running(Loop::ticker));
     QCOMPARE(rig.recorder.intents, QList {FocusNotificationIntent::cancel()});
     QCOMPARE(rig.recorder.cues, QList {FocusCue::buttonPress});
     QCOMPARE(rig.storage->snapshot().phase, FocusRecoveryPhase::paused);
@@ -340,6 +335,7 @@ void tst_FocusSession::texts_data()
     QTest::newRow("negative") << -5.0 << u"00:00"_s;
     QTest::newRow("6000") << 6000.0 << u"100:00"_s;
     QTest::newRow("599") << 599.0 << u"09:59"_s;
+    QTest::newRow("one day") << 86400.0 << u"1440:00"_s;
     QTest::newRow("infinite") << inf << u"153722867280912930:07"_s;
     QTest::newRow("nan") << notANumber << u"153722867280912930:07"_s;
     QTest::newRow("huge") << 1e300 << u"153722867280912930:07"_s;
@@ -432,14 +428,14 @@ void tst_FocusSession::checkpointLoop()
     // Paused 30 s after the start: the checkpoint loop is gone; the last save is pause's.
     rig.clock.continuous += 30.0;
     rig->pause();
-    QVERIFY(!rig->hasCheckpointTask());
+    QVERIFY(!rig.timers.running(Loop::checkpoint));
     QCOMPARE(rig.storage->snapshot().phase, FocusRecoveryPhase::paused);
 
     // Without storage there is no checkpoint loop at all.
     Rig bare(false);
     bare->start();
-    QVERIFY(bare->hasDeadlineTask());
-    QVERIFY(!bare->hasCheckpointTask());
+    QVERIFY(bare.timers.running(Loop::deadline));
+    QVERIFY(!bare.timers.running(Loop::checkpoint));
     QVERIFY(!bare.timers[Loop::checkpoint]);
 }
 
@@ -448,8 +444,8 @@ void tst_FocusSession::displayGate()
     Rig rig;
     rig->setDisplayVisible(false);
     rig->start();
-    QVERIFY(!rig->hasTicker());
-    QVERIFY(rig->hasDeadlineTask());
+    QVERIFY(!rig.timers.running(Loop::ticker));
+    QVERIFY(rig.timers.running(Loop::deadline));
 
     // Nothing on screen: the deadline loop alone completes the countdown.
     rig.clock.continuous += 1500.0;
@@ -462,11 +458,11 @@ void tst_FocusSession::displayGate()
     shown.clock.continuous += 100.5;
     shown->setDisplayVisible(true); // the companion opens
     QCOMPARE(shown->remaining(), 1399.5);
-    QVERIFY(shown->hasTicker());
+    QVERIFY(shown.timers.running(Loop::ticker));
     QCOMPARE(shown.timers[Loop::ticker]->waits.last(), 0.5);
     shown->setDisplayVisible(false); // and closes
-    QVERIFY(!shown->hasTicker());
-    QVERIFY(shown->hasDeadlineTask());
+    QVERIFY(!shown.timers.running(Loop::ticker));
+    QVERIFY(shown.timers.running(Loop::deadline));
 }
 
 void tst_FocusSession::cancelledLoopNeverTicks()
@@ -685,7 +681,7 @@ void tst_FocusSession::resumeCountsDownOffer()
     QCOMPARE(saved.phase, FocusRecoveryPhase::running);
     QCOMPARE(saved.generationID, rig->generationID());
     QCOMPARE(saved.bootID, rig.clock.bootID);
-    QVERIFY(rig->hasDeadlineTask());
+    QVERIFY(rig.timers.running(Loop::deadline));
 }
 
 void tst_FocusSession::quitWhileRunningSavesPaused()
@@ -699,7 +695,7 @@ void tst_FocusSession::quitWhileRunningSavesPaused()
     QCOMPARE(rig->phase(), Phase::paused);
     QCOMPARE(rig->remaining(), 1400.0);
     QVERIFY(!rig->isPreparingToQuit());
-    QVERIFY(!rig->hasDeadlineTask());
+    QVERIFY(!rig.timers.running(Loop::deadline));
     const FocusRecoverySnapshot saved = rig.storage->snapshot();
     QCOMPARE(saved.phase, FocusRecoveryPhase::paused);
     QCOMPARE(saved.remaining, 1400.0);
@@ -749,7 +745,8 @@ void tst_FocusSession::failedQuitKeepsRunning()
     QCOMPARE(rig->phase(), Phase::running);
     QCOMPARE(rig.storage->snapshot().phase, FocusRecoveryPhase::running);
     QCOMPARE(rig.recorder.intents, QList {FocusNotificationIntent::running(rig->identity(), *rig->deadline())});
-    QVERIFY(rig->hasDeadlineTask() && rig->hasTicker() && rig->hasCheckpointTask());
+    QVERIFY(
+        rig.timers.running(Loop::deadline) && rig.timers.running(Loop::ticker) && rig.timers.running(Loop::checkpoint));
     QCOMPARE(rig->recoveryError(), std::optional(FocusSession::quitCancellationFailedWhileRunningMessage));
 }
 

@@ -53,7 +53,6 @@ void tst_FocusSessionLive::completesOnItsOwnThroughTheBootTimeClock()
     session.setDisplayVisible(false); // nothing on screen: only the deadline loop runs
     session.start();
     QCOMPARE(session.phase(), FocusSession::Phase::running);
-    QVERIFY(!session.hasTicker());
     QTRY_COMPARE_WITH_TIMEOUT(session.phase(), FocusSession::Phase::completed, 1500);
 
     const auto bytes = FocusRecoveryFileStorage(file).read();

@@ -1,12 +1,6 @@
-#include "platform/DurableFile.h"
 #include "platform/StrictJson.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace plenk::platform;
 
@@ -21,8 +15,6 @@ private Q_SLOTS:
     void refusesMalformed();
     void writesInOrderAndReadsBack();
     void escapesSlashesOnlyWhenAsked();
-    void durableWrite();
-    void durableWriteNoReplace();
 };
 
 void tst_StrictJson::uuid_data()
@@ -126,41 +118,6 @@ void tst_StrictJson::escapesSlashesOnlyWhenAsked()
     const QByteArray escaped = toJson(map, {.escapeSlashes = true});
     QCOMPARE(escaped, QByteArray(R"({"a\/b":"\/usr\/share"})"));
     QCOMPARE(parseJson(escaped)->toMap(), map);
-}
-
-void tst_StrictJson::durableWrite()
-{
-    QTemporaryDir dir;
-    const QString folder = QDir(dir.path()).canonicalPath();
-    QVERIFY(writeFileDurably(folder, QStringLiteral("a.json"), "one").ok());
-    QVERIFY(writeFileDurably(folder, QStringLiteral("a.json"), "two").ok());
-    QFile f(folder + u"/a.json");
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("two"));
-    QCOMPARE(QFileInfo(f).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
-
-    const auto missing = writeFileDurably(folder + u"/nowhere", QStringLiteral("a.json"), "x");
-    QVERIFY(!missing.ok());
-    QCOMPARE(missing.step, DurableWriteResult::Step::openFolder);
-    // A symbolic link in place of the folder is refused.
-    QVERIFY(QFile::link(folder, folder + u"-link"));
-    QVERIFY(!writeFileDurably(folder + u"-link", QStringLiteral("b.json"), "x").ok());
-    QFile::remove(folder + u"-link");
-}
-
-void tst_StrictJson::durableWriteNoReplace()
-{
-    QTemporaryDir dir;
-    const QString folder = QDir(dir.path()).canonicalPath();
-    QVERIFY(writeFileDurably(folder, QStringLiteral("keep.json"), "first", ReplaceMode::noReplace).ok());
-    const auto second = writeFileDurably(folder, QStringLiteral("keep.json"), "second", ReplaceMode::noReplace);
-    QVERIFY(!second.ok());
-    QCOMPARE(second.error, EEXIST);
-    QFile f(folder + u"/keep.json");
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("first"));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_StrictJson)

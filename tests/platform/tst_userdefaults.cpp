@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void unreadableFileIsMovedAside_data();
     void unreadableFileIsMovedAside();
     void busyFileIsNotMovedAside();
+    void failedWriteIsReportedAndRetried();
+    void inMemoryStoreReportsNothing();
 };
 
 void tst_UserDefaults::roundTripKeepsKinds_data()
@@ -141,6 +144,45 @@ void tst_UserDefaults::busyFileIsNotMovedAside()
     sqlite3_close(other);
 
     QCOMPARE(UserDefaults::open(path)->boolValue(QStringLiteral("plenk.sound.muted")), std::optional(true));
+}
+
+void tst_UserDefaults::failedWriteIsReportedAndRetried()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite3"));
+    auto d = UserDefaults::open(path);
+    QSignalSpy failed(d.get(), &UserDefaults::writeFailed);
+    QVERIFY(d->setValue(QStringLiteral("plenk.sound.volume"), 0.2));
+
+    // A second connection takes the write lock mid-run.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(!d->setValue(QStringLiteral("plenk.sound.volume"), 0.7));
+    QVERIFY(!d->remove(QStringLiteral("plenk.sound.muted")));
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("plenk.sound.volume"));
+    QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("plenk.sound.muted"));
+    QCOMPARE(d->numberValue(QStringLiteral("plenk.sound.volume")), std::optional(0.7)); // kept for this run
+    QCOMPARE(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    // The next good write also writes what failed before.
+    QVERIFY(d->setValue(QStringLiteral("plenk.focus.intention"), QStringLiteral("Read")));
+    QCOMPARE(failed.count(), 2);
+    d.reset();
+    auto reopened = UserDefaults::open(path);
+    QCOMPARE(reopened->numberValue(QStringLiteral("plenk.sound.volume")), std::optional(0.7));
+    QCOMPARE(reopened->stringValue(QStringLiteral("plenk.focus.intention")), std::optional(QStringLiteral("Read")));
+}
+
+void tst_UserDefaults::inMemoryStoreReportsNothing()
+{
+    auto d = UserDefaults::inMemory();
+    QSignalSpy failed(d.get(), &UserDefaults::writeFailed);
+    QVERIFY(!d->setValue(QStringLiteral("a"), 1)); // not durable, by design
+    QCOMPARE(d->integerValue(QStringLiteral("a")), std::optional<qint64>(1));
+    QCOMPARE(failed.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)

@@ -12,11 +12,14 @@
 
 using plenk::AmbientMix;
 using plenk::AmbientStatus;
+using plenk::AmbientStatusInputs;
 using plenk::AmbientTrack;
 using plenk::InteractionSound;
 using plenk::SoundService;
 using plenk::SpacePreset;
 using plenk::WelcomeDraft;
+
+Q_DECLARE_METATYPE(plenk::AmbientStatusInputs)
 
 namespace {
 
@@ -373,57 +376,121 @@ void tst_SoundService::failureReportsThatNoLongerApply()
 
 void tst_SoundService::statusRules_data()
 {
-    QTest::addColumn<bool>("muted");
-    QTest::addColumn<double>("volume");
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("layers");
-    QTest::addColumn<bool>("levelsZero");
-    QTest::addColumn<bool>("suspended");
-    QTest::addColumn<bool>("previewing");
-    QTest::addColumn<bool>("playing");
-    QTest::addColumn<bool>("issue");
+    QTest::addColumn<AmbientStatusInputs>("inputs");
     QTest::addColumn<AmbientStatus>("expected");
 
     // Every row sets the fields that a later rule would read, so each rule must win on its own.
-    QTest::newRow("muted beats everything")
-        << true << 0.0 << false << false << true << true << true << true << true << AmbientStatus::muted;
-    QTest::newRow("volume zero while suspended")
-        << false << 0.0 << false << false << true << true << true << true << true << AmbientStatus::volumeZero;
-    QTest::newRow("off") << false << 0.5 << false << false << true << true << true << true << true
+    QTest::newRow("muted beats everything") << AmbientStatusInputs {.isMuted = true,
+        .volume = 0.0,
+        .isAmbientEnabled = false,
+        .hasLayers = false,
+        .allLayerLevelsZero = true,
+        .isSuspended = true,
+        .isPreviewing = true,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true} << AmbientStatus::muted;
+    QTest::newRow("volume zero while suspended") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.0,
+        .isAmbientEnabled = false,
+        .hasLayers = false,
+        .allLayerLevelsZero = true,
+        .isSuspended = true,
+        .isPreviewing = true,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true} << AmbientStatus::volumeZero;
+    QTest::newRow("off") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = false,
+        .hasLayers = false,
+        .allLayerLevelsZero = true,
+        .isSuspended = true,
+        .isPreviewing = true,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true}
                          << AmbientStatus::off;
-    QTest::newRow("no layers") << false << 0.5 << true << false << true << true << true << true << true
+    QTest::newRow("no layers") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = false,
+        .allLayerLevelsZero = true,
+        .isSuspended = true,
+        .isPreviewing = true,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true}
                                << AmbientStatus::noLayers;
-    QTest::newRow("levels zero") << false << 0.5 << true << true << true << true << true << true << true
-                                 << AmbientStatus::levelsZero;
-    QTest::newRow("suspended") << false << 0.5 << true << true << false << true << false << true << true
+    QTest::newRow("levels zero") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = true,
+        .allLayerLevelsZero = true,
+        .isSuspended = true,
+        .isPreviewing = true,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true} << AmbientStatus::levelsZero;
+    QTest::newRow("suspended") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = true,
+        .allLayerLevelsZero = false,
+        .isSuspended = true,
+        .isPreviewing = false,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true}
                                << AmbientStatus::paused;
-    QTest::newRow("previewing") << false << 0.5 << true << true << false << false << true << true << true
-                                << AmbientStatus::paused;
-    QTest::newRow("partly playing") << false << 0.5 << true << true << false << false << false << true << true
-                                    << AmbientStatus::partlyPlaying;
-    QTest::newRow("playing") << false << 0.5 << true << true << false << false << false << true << false
+    QTest::newRow("previewing") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = true,
+        .allLayerLevelsZero = false,
+        .isSuspended = false,
+        .isPreviewing = true,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true} << AmbientStatus::paused;
+    QTest::newRow("partly playing") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = true,
+        .allLayerLevelsZero = false,
+        .isSuspended = false,
+        .isPreviewing = false,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = true} << AmbientStatus::partlyPlaying;
+    QTest::newRow("playing") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = true,
+        .allLayerLevelsZero = false,
+        .isSuspended = false,
+        .isPreviewing = false,
+        .isAmbientPlaying = true,
+        .hasAmbientIssue = false}
                              << AmbientStatus::playing;
-    QTest::newRow("unavailable") << false << 0.5 << true << true << false << false << false << false << true
-                                 << AmbientStatus::unavailable;
-    QTest::newRow("ready") << false << 0.5 << true << true << false << false << false << false << false
+    QTest::newRow("unavailable") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = true,
+        .allLayerLevelsZero = false,
+        .isSuspended = false,
+        .isPreviewing = false,
+        .isAmbientPlaying = false,
+        .hasAmbientIssue = true} << AmbientStatus::unavailable;
+    QTest::newRow("ready") << AmbientStatusInputs {.isMuted = false,
+        .volume = 0.5,
+        .isAmbientEnabled = true,
+        .hasLayers = true,
+        .allLayerLevelsZero = false,
+        .isSuspended = false,
+        .isPreviewing = false,
+        .isAmbientPlaying = false,
+        .hasAmbientIssue = false}
                            << AmbientStatus::ready;
 }
 
 void tst_SoundService::statusRules()
 {
-    QFETCH(bool, muted);
-    QFETCH(double, volume);
-    QFETCH(bool, enabled);
-    QFETCH(bool, layers);
-    QFETCH(bool, levelsZero);
-    QFETCH(bool, suspended);
-    QFETCH(bool, previewing);
-    QFETCH(bool, playing);
-    QFETCH(bool, issue);
+    QFETCH(AmbientStatusInputs, inputs);
     QFETCH(AmbientStatus, expected);
-    QCOMPARE(
-        plenk::ambientStatusFor({muted, volume, enabled, layers, levelsZero, suspended, previewing, playing, issue}),
-        expected);
+    QCOMPARE(plenk::ambientStatusFor(inputs), expected);
 }
 
 void tst_SoundService::statusFollowsTheService()

@@ -65,7 +65,13 @@ void tst_AccessibilityPortal::noPortalLeavesDefaults()
 {
     plenk::AccessibilitySettings settings;
     plenk::AccessibilityPortalWatcher watcher(settings, nullptr, m_service);
-    QTest::qWait(50);
+    // The bus answers in order: once a later call on the same connection returns, the refusals of
+    // the watcher's reads have arrived, and processing events hands them over.
+    const QDBusMessage ping = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetId"_s));
+    QCOMPARE(ping.type(), QDBusMessage::ReplyMessage);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(!settings.reduceMotion());
     QVERIFY(!settings.increaseContrast());
     QVERIFY(!settings.reduceTransparency());
@@ -92,9 +98,10 @@ void tst_AccessibilityPortal::readsAndFollowsTheDesktop()
     QTRY_VERIFY(!settings.reduceMotion());
     Q_EMIT m_portal.SettingChanged(u"org.gnome.desktop.a11y.interface"_s, u"high-contrast"_s, QDBusVariant(false));
     QTRY_VERIFY(!settings.increaseContrast());
-    // A value of the wrong type is ignored.
+    // A value of the wrong type is ignored: the valid change sent after it arrives alone.
     Q_EMIT m_portal.SettingChanged(u"org.gnome.desktop.interface"_s, u"enable-animations"_s, QDBusVariant(u"no"_s));
-    QTest::qWait(50);
+    Q_EMIT m_portal.SettingChanged(u"org.gnome.desktop.a11y.interface"_s, u"high-contrast"_s, QDBusVariant(true));
+    QTRY_VERIFY(settings.increaseContrast());
     QVERIFY(!settings.reduceMotion());
 }
 

@@ -5,7 +5,7 @@
 #include "ui/views/PaletteFade.h"
 #include "ui/views/PixelCompanion.h"
 #include "ui/views/PlenkBackground.h"
-#include "ui/views/PlenkCardLayout.h"
+#include "ui/views/AdaptiveGridLayout.h"
 #include "ui/views/RetroButton.h"
 #include "ui/views/RetroPanel.h"
 #include "ui/views/ScreenSurface.h"
@@ -276,7 +276,7 @@ void tst_KitViews::followReappliesOnChangeAndReparent()
 void tst_KitViews::cardLayoutColumns()
 {
     QWidget host;
-    auto *layout = new plenk::PlenkCardLayout(12, &host);
+    auto *layout = new plenk::AdaptiveGridLayout(plenk::AdaptiveColumns::cards(12), 12, &host);
     QList<QWidget *> cards;
     for (int i = 0; i < 3; ++i) {
         auto *card = new QWidget;

@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 using plenk::PlenkPalette;
@@ -11,8 +14,9 @@ using plenk::SpacePreset;
 class tst_PlenkPalette : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void colours_data();
-    void colours();
+    void textIsReadable_data();
+    void textIsReadable();
+    void accentsAreDistinct();
     void schemeAndTexture_data();
     void schemeAndTexture();
     void defaultEnvironmentIsMorningCafe();
@@ -21,56 +25,66 @@ private Q_SLOTS:
 
 namespace {
 
-// One row per palette; the hex strings are the table every screen's colours come from.
-const QStringList fieldNames {u"casing"_s, u"panel"_s, u"paper"_s, u"line"_s, u"ink"_s, u"mutedInk"_s, u"green"_s,
-    u"screen"_s, u"phosphor"_s, u"primaryLabel"_s, u"backdropTop"_s, u"backdropBottom"_s, u"wash"_s, u"screenBottom"_s,
-    u"shadowColor"_s};
+const QList<SpacePreset> spaces {
+    SpacePreset::morningCafe, SpacePreset::rainyWindow, SpacePreset::midnightDesk, SpacePreset::stillwater};
 
-QList<QColor> fields(const PlenkPalette &p)
+double relativeLuminance(const QColor &c)
 {
-    return {p.casing, p.panel, p.paper, p.line, p.ink, p.mutedInk, p.green, p.screen, p.phosphor, p.primaryLabel,
-        p.backdropTop, p.backdropBottom, p.wash, p.screenBottom, p.shadowColor};
+    const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
 
-void tst_PlenkPalette::colours_data()
+void tst_PlenkPalette::textIsReadable_data()
 {
     QTest::addColumn<SpacePreset>("space");
-    QTest::addColumn<QStringList>("hex");
-    QTest::newRow("morningCafe") << SpacePreset::morningCafe
-                                 << QStringList {u"DCCDAD"_s, u"EBE0CE"_s, u"FAF3E6"_s, u"B4A087"_s, u"382F28"_s,
-                                        u"67533F"_s, u"85572F"_s, u"3A3028"_s, u"F4D899"_s, u"FFF8E9"_s, u"F9F1DF"_s,
-                                        u"E5D2B1"_s, u"D8A75B"_s, u"493B2C"_s, u"463326"_s};
-    QTest::newRow("rainyWindow") << SpacePreset::rainyWindow
-                                 << QStringList {u"BECBD1"_s, u"D4DFE3"_s, u"EAF1F2"_s, u"849BA5"_s, u"263A46"_s,
-                                        u"405765"_s, u"37667C"_s, u"253D4A"_s, u"C7E7E5"_s, u"F0FAFC"_s, u"E5EDF1"_s,
-                                        u"B8CDD6"_s, u"7AA7BB"_s, u"2E4B59"_s, u"213E4C"_s};
-    QTest::newRow("midnightDesk") << SpacePreset::midnightDesk
-                                  << QStringList {u"242232"_s, u"302C42"_s, u"3A354E"_s, u"756B92"_s, u"F2EBFA"_s,
-                                         u"C6BADB"_s, u"C0A2E8"_s, u"171523"_s, u"E5D5FF"_s, u"251C36"_s, u"292637"_s,
-                                         u"1D1A2A"_s, u"8665AA"_s, u"252039"_s, u"000000"_s};
-    QTest::newRow("stillwater") << SpacePreset::stillwater
-                                << QStringList {u"242F36"_s, u"303E44"_s, u"35464B"_s, u"738B8C"_s, u"F6F0DE"_s,
-                                       u"C4D4CB"_s, u"ABD8BF"_s, u"172D32"_s, u"C3E9CC"_s, u"172D32"_s, u"263D47"_s,
-                                       u"1B3036"_s, u"D7B593"_s, u"284C49"_s, u"000000"_s};
+    for (const SpacePreset space : spaces)
+        QTest::newRow(qPrintable(plenk::rawValue(space))) << space;
 }
 
-void tst_PlenkPalette::colours()
+void tst_PlenkPalette::textIsReadable()
 {
     QFETCH(SpacePreset, space);
-    QFETCH(QStringList, hex);
-    const QList<QColor> colours = fields(PlenkPalette::forSpace(space));
-    QCOMPARE(colours.size(), hex.size());
-    for (qsizetype i = 0; i < hex.size(); ++i) {
-        const QColor &c = colours.at(i);
-        bool ok = false;
-        const uint expected = hex.at(i).toUInt(&ok, 16);
-        QVERIFY(ok);
-        QVERIFY2(c.spec() == QColor::Rgb, qPrintable(fieldNames.at(i)));
-        // n/255 exactly, fully opaque.
-        QCOMPARE(c.rgba(), 0xFF000000u | expected);
-        QCOMPARE(c.alphaF(), 1.0f);
+    const PlenkPalette &p = PlenkPalette::forSpace(space);
+    // Every text colour on every surface it is drawn on.
+    const struct {
+        const char *pair;
+        QColor text, background;
+    } pairs[] = {
+        {"ink on paper", p.ink, p.paper},
+        {"ink on panel", p.ink, p.panel},
+        {"ink on casing", p.ink, p.casing},
+        {"ink on backdrop", p.ink, p.backdropBottom},
+        {"mutedInk on paper", p.mutedInk, p.paper},
+        {"mutedInk on panel", p.mutedInk, p.panel},
+        {"phosphor on screen", p.phosphor, p.screen},
+        {"primaryLabel on green", p.primaryLabel, p.green},
+        {"green on paper", p.green, p.paper},
+    };
+    for (const auto &[pair, text, background] : pairs) {
+        QVERIFY2(text.alpha() == 255 && background.alpha() == 255, pair);
+        QVERIFY2(contrast(text, background) >= 4.5,
+            qPrintable(QString::fromLatin1(pair) + u" %1"_s.arg(contrast(text, background))));
+    }
+}
+
+void tst_PlenkPalette::accentsAreDistinct()
+{
+    for (qsizetype i = 0; i < spaces.size(); ++i) {
+        for (qsizetype j = i + 1; j < spaces.size(); ++j) {
+            const QColor a = PlenkPalette::forSpace(spaces[i]).green, b = PlenkPalette::forSpace(spaces[j]).green;
+            // Far enough apart in hue or lightness to tell the Spaces apart at a glance.
+            const int hueGap = std::abs(a.hslHue() - b.hslHue());
+            QVERIFY2(std::min(hueGap, 360 - hueGap) >= 30 || std::abs(a.lightness() - b.lightness()) >= 40,
+                qPrintable(plenk::rawValue(spaces[i]) + u" / "_s + plenk::rawValue(spaces[j])));
+        }
     }
 }
 

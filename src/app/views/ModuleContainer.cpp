@@ -58,7 +58,8 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     const PlenkModule shown = screenModule(module);
     switch (shown) {
     case PlenkModule::focus:
-        return new FocusModule(store, parent);
+        return new FocusModule(
+            store.focus(), store.focusPreferences(), store.focusNotifications(), store.focusSettings(), parent);
     case PlenkModule::sounds:
         return new SoundsModule(
             store.sound(), [&store] { store.select(PlenkModule::spaces); }, {}, parent);

@@ -5,7 +5,7 @@
 #include "focus/views/FocusScreenTexts.h"
 #include "focus/views/FocusViewParts.h"
 
-#include "app/PlenkStore.h"
+#include "focus/notifications/FocusSettingsSync.h"
 #include "focus/FocusPreferences.h"
 #include "ui/Environment.h"
 #include "ui/views/PageHeading.h"
@@ -52,10 +52,14 @@ QString primaryStartText(FocusSession::Phase phase)
 
 } // namespace
 
-FocusModule::FocusModule(PlenkStore &store, QWidget *parent)
+FocusModule::FocusModule(FocusSession &session, FocusPreferences &preferences, FocusNotifications *notifications,
+    FocusSettingsSync &settings, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
-    , m_shownPhase(store.focus().phase())
+    , m_session(session)
+    , m_preferences(preferences)
+    , m_notificationService(notifications)
+    , m_settings(settings)
+    , m_shownPhase(session.phase())
 {
     setObjectName(QStringLiteral("focus.module"));
     auto *page = new QVBoxLayout(this);
@@ -63,7 +67,7 @@ FocusModule::FocusModule(PlenkStore &store, QWidget *parent)
     page->setSpacing(24);
     page->addWidget(new PageHeading(QStringLiteral("FOCUS"), QStringLiteral("One thing at a time."),
         QStringLiteral("A small pocket of space for something that matters to you."), this));
-    m_recovery = new FocusRecoveryPanel(m_store, this);
+    m_recovery = new FocusRecoveryPanel(m_session, this);
     page->addWidget(m_recovery);
     page->addWidget(buildRoomPanel());
     page->addStretch(1);
@@ -72,18 +76,17 @@ FocusModule::FocusModule(PlenkStore &store, QWidget *parent)
     showClock();
     showCaption();
 
-    FocusSession &session = m_store.focus();
     for (auto signal :
         {&FocusSession::phaseChanged, &FocusSession::pendingRecoveryChanged, &FocusSession::blockedRecoveryChanged,
             &FocusSession::isPreparingToQuitChanged, &FocusSession::hasUnacknowledgedCompletionChanged}) {
-        connect(&session, signal, this, &FocusModule::showPhase);
+        connect(&m_session, signal, this, &FocusModule::showPhase);
     }
-    connect(&session, &FocusSession::remainingChanged, this, &FocusModule::showClock);
-    connect(&session, &FocusSession::durationChanged, this, &FocusModule::showCaption);
+    connect(&m_session, &FocusSession::remainingChanged, this, &FocusModule::showClock);
+    connect(&m_session, &FocusSession::durationChanged, this, &FocusModule::showCaption);
 
-    FocusPreferences &preferences = m_store.focusPreferences();
-    connect(&preferences, &FocusPreferences::intentionChanged, this, &FocusModule::showIntention);
-    connect(&preferences, &FocusPreferences::completionSoundEnabledChanged, m_completionSound, &QCheckBox::setChecked);
+    connect(&m_preferences, &FocusPreferences::intentionChanged, this, &FocusModule::showIntention);
+    connect(
+        &m_preferences, &FocusPreferences::completionSoundEnabledChanged, m_completionSound, &QCheckBox::setChecked);
 }
 
 QWidget *FocusModule::buildRoomPanel()
@@ -99,18 +102,19 @@ QWidget *FocusModule::buildRoomPanel()
     m_acknowledge = new RetroButton(QStringLiteral("Acknowledge completion"), false, panel);
     m_acknowledge->setObjectName(QStringLiteral("focus.acknowledge"));
     panel->contentLayout()->addWidget(m_acknowledge, 0, Qt::AlignLeft);
-    connect(m_acknowledge, &QPushButton::clicked, this, [this] { m_store.focus().acknowledgeCompletion(); });
+    connect(m_acknowledge, &QPushButton::clicked, this, [this] { m_session.acknowledgeCompletion(); });
 
     m_completionSound = makeFocusToggle(
         QStringLiteral("Play a gentle sound when focus finishes"), QStringLiteral("focus.completionSound"), panel);
-    m_completionSound->setChecked(m_store.focusPreferences().completionSoundEnabled());
+    m_completionSound->setChecked(m_preferences.completionSoundEnabled());
     panel->contentLayout()->addWidget(m_completionSound, 0, Qt::AlignLeft);
     connect(m_completionSound, &QCheckBox::clicked, this, [this](bool checked) {
-        m_store.setFocusCompletionSoundEnabled(checked);
-        m_completionSound->setChecked(m_store.focusPreferences().completionSoundEnabled());
+        m_settings.setCompletionSoundEnabled(checked);
+        m_completionSound->setChecked(m_preferences.completionSoundEnabled());
     });
 
-    m_notifications = new FocusNotificationControls(m_store, QStringLiteral("focus"), panel);
+    m_notifications = new FocusNotificationControls(
+        m_session, m_preferences, m_notificationService, m_settings, QStringLiteral("focus"), panel);
     panel->addContent(m_notifications);
     panel->addContent(buildStatusLine(panel));
     return panel;
@@ -128,14 +132,14 @@ QWidget *FocusModule::buildIntention(QWidget *parent)
     m_intention->setObjectName(QStringLiteral("focus.intention"));
     m_intention->setAccessibleName(QStringLiteral("Focus intention"));
     m_intention->setPlaceholderText(QStringLiteral("A little reading, an idea, a fresh start…"));
-    m_intention->setText(m_store.focusPreferences().intention());
+    m_intention->setText(m_preferences.intention());
     ui::bindFont(m_intention, Role::body);
     ui::bindNativePalette(m_intention); // the placeholder's muted colour
     styleRoundedField(m_intention);
     layout->addWidget(m_intention);
     // Every edit goes straight into the preferences, which store it.
-    connect(m_intention, &QLineEdit::textEdited, this,
-        [this](const QString &text) { m_store.focusPreferences().setIntention(text); });
+    connect(
+        m_intention, &QLineEdit::textEdited, this, [this](const QString &text) { m_preferences.setIntention(text); });
     return block;
 }
 
@@ -188,9 +192,9 @@ QWidget *FocusModule::buildControls(QWidget *parent)
     row->addStretch(1);
 
     // Each action reaches the store's session as it is when the user acts.
-    connect(m_start, &QPushButton::clicked, this, [this] { m_store.focus().start(); });
-    connect(m_pause, &QPushButton::clicked, this, [this] { m_store.focus().pause(); });
-    connect(m_reset, &QPushButton::clicked, this, [this] { m_store.focus().reset(); });
+    connect(m_start, &QPushButton::clicked, this, [this] { m_session.start(); });
+    connect(m_pause, &QPushButton::clicked, this, [this] { m_session.pause(); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { m_session.reset(); });
     return m_controls;
 }
 
@@ -224,7 +228,7 @@ QWidget *FocusModule::buildStatusLine(QWidget *parent)
 
 void FocusModule::showPhase()
 {
-    const FocusSession &session = m_store.focus();
+    const FocusSession &session = m_session;
     const FocusSession::Phase phase = session.phase();
     const bool quitting = session.isPreparingToQuit();
 
@@ -262,7 +266,7 @@ void FocusModule::showPhase()
 
 void FocusModule::showClock()
 {
-    const QString text = m_store.focus().clockText();
+    const QString text = m_session.clockText();
     if (m_clock->text() == text)
         return; // the ticker wakes once per shown second, but other changes of `remaining` may not move it
     m_clock->setText(text);
@@ -271,7 +275,7 @@ void FocusModule::showClock()
 
 void FocusModule::showCaption()
 {
-    m_caption->setText(focusDurationCaption(m_store.focus().duration()));
+    m_caption->setText(focusDurationCaption(m_session.duration()));
 }
 
 void FocusModule::showIntention(const QString &intention)
@@ -287,7 +291,7 @@ void FocusModule::showEvent(QShowEvent *event)
         return; // the window coming back from the taskbar is not the screen appearing
     // No window of this program ever kept an intention of its own, so the text handed over is
     // empty: the call only makes sure the key exists and records that the migration ran.
-    m_store.focusPreferences().migrateLegacyIntention(QString());
+    m_preferences.migrateLegacyIntention(QString());
 }
 
 } // namespace plenk

@@ -12,7 +12,9 @@ namespace plenk {
 
 class FocusNotificationControls;
 class FocusRecoveryPanel;
-class PlenkStore;
+class FocusNotifications;
+class FocusPreferences;
+class FocusSettingsSync;
 class RetroButton;
 
 // The Focus screen: a heading, the saved-session panel when a decision or an error is pending,
@@ -20,11 +22,13 @@ class RetroButton;
 // acknowledgement, the completion-sound switch, the notification controls and a status line.
 // It owns no timer state and runs no timer of its own (only the 0.2-second transitions): it
 // shows the session's and the preferences' fields as they change, and each control calls one
-// operation of the store's session, the preferences or the store.
+// operation of the session, the preferences or the settings sync.
 class FocusModule final : public QWidget {
     Q_OBJECT
 public:
-    explicit FocusModule(PlenkStore &store, QWidget *parent = nullptr);
+    // `notifications` may be absent; the two settings change through `settings`.
+    FocusModule(FocusSession &session, FocusPreferences &preferences, FocusNotifications *notifications,
+        FocusSettingsSync &settings, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,7 +45,10 @@ private:
     void showCaption();
     void showIntention(const QString &intention);
 
-    PlenkStore &m_store;
+    FocusSession &m_session;
+    FocusPreferences &m_preferences;
+    FocusNotifications *m_notificationService;
+    FocusSettingsSync &m_settings;
     FocusSession::Phase m_shownPhase;
 
     QLineEdit *m_intention = nullptr;

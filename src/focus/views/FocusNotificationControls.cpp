@@ -3,16 +3,15 @@
 #include "focus/views/FocusScreenTexts.h"
 #include "focus/views/FocusViewParts.h"
 
-#include "app/PlenkStore.h"
 #include "focus/FocusPreferences.h"
 #include "focus/FocusSession.h"
 #include "focus/notifications/FocusNotifications.h"
 #include "ui/Environment.h"
+#include "focus/notifications/FocusSettingsSync.h"
 #include "ui/views/RetroButton.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace plenk {
@@ -21,25 +20,15 @@ namespace {
 
 using Role = PlenkTheme::FunctionalText;
 
-// Runs the launch pass again and then re-reads the permission. Detached: it outlives the
-// view, and holds the reconciler only weakly between its two steps.
-QCoro::Task<> recheckNotifications(
-    QPointer<FocusNotifications> notifications, std::optional<FocusNotificationIdentity> expected)
-{
-    if (!notifications)
-        co_return;
-    (void)co_await notifications->reconcileLaunch(expected);
-    if (!notifications)
-        co_return;
-    co_await notifications->refreshAuthorization();
-}
-
 } // namespace
 
-FocusNotificationControls::FocusNotificationControls(
-    PlenkStore &store, const QString &identifierPrefix, QWidget *parent)
+FocusNotificationControls::FocusNotificationControls(FocusSession &session, FocusPreferences &preferences,
+    FocusNotifications *notifications, FocusSettingsSync &settings, const QString &identifierPrefix, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_session(session)
+    , m_preferences(preferences)
+    , m_notifications(notifications)
+    , m_settings(settings)
     , m_prefix(identifierPrefix)
     , m_enabled(makeFocusToggle(QStringLiteral("Show a notification when focus finishes"),
           identifierPrefix + QStringLiteral(".notifications"), this))
@@ -62,32 +51,31 @@ FocusNotificationControls::FocusNotificationControls(
     layout->addWidget(m_error);
     layout->addWidget(m_retry, 0, Qt::AlignLeft);
 
-    // Only the user's clicks reach the store; the box itself always shows the preference.
+    // Only the user's clicks change the setting; the box itself always shows the preference.
     connect(m_enabled, &QCheckBox::clicked, this, [this](bool checked) {
-        m_store.setFocusNotificationsEnabled(checked);
+        m_settings.setNotificationsEnabled(checked);
         refresh();
     });
     connect(m_retry, &QPushButton::clicked, this, &FocusNotificationControls::retry);
 
     // Also when the window's tray flag changes or the controls move under another window.
     ui::Environment::follow(this, [this](ui::Environment &) { refresh(); });
-    connect(&m_store.focusPreferences(), &FocusPreferences::notificationsEnabledChanged, this,
-        &FocusNotificationControls::refresh);
-    connect(&m_store.focus(), &FocusSession::isPreparingToQuitChanged, this, &FocusNotificationControls::refresh);
-    if (FocusNotifications *notifications = m_store.focusNotifications()) {
-        connect(notifications, &FocusNotifications::authorizationChanged, this, &FocusNotificationControls::refresh);
-        connect(notifications, &FocusNotifications::errorMessageChanged, this, &FocusNotificationControls::refresh);
-        connect(notifications, &FocusNotifications::isRequestingAuthorizationChanged, this,
+    connect(&m_preferences, &FocusPreferences::notificationsEnabledChanged, this, &FocusNotificationControls::refresh);
+    connect(&m_session, &FocusSession::isPreparingToQuitChanged, this, &FocusNotificationControls::refresh);
+    if (m_notifications) {
+        connect(m_notifications, &FocusNotifications::authorizationChanged, this, &FocusNotificationControls::refresh);
+        connect(m_notifications, &FocusNotifications::errorMessageChanged, this, &FocusNotificationControls::refresh);
+        connect(m_notifications, &FocusNotifications::isRequestingAuthorizationChanged, this,
             &FocusNotificationControls::refresh);
     }
 }
 
 void FocusNotificationControls::refresh()
 {
-    const bool enabled = m_store.focusPreferences().notificationsEnabled();
-    const FocusNotifications *notifications = m_store.focusNotifications();
+    const bool enabled = m_preferences.notificationsEnabled();
+    const FocusNotifications *notifications = m_notifications;
     m_enabled->setChecked(enabled);
-    m_enabled->setEnabled(!m_store.focus().isPreparingToQuit());
+    m_enabled->setEnabled(!m_session.isPreparingToQuit());
     m_status->setText(
         focusNotificationStatusText(enabled, notifications, ui::Environment::of(this).keepsRunningWhenClosed()));
 
@@ -100,7 +88,7 @@ void FocusNotificationControls::refresh()
 void FocusNotificationControls::retry()
 {
     // Several clicks start several checks, each taking the same two steps.
-    recheckNotifications(m_store.focusNotifications(), m_store.focus().recoveryNotificationIdentity());
+    m_settings.recheckNotifications();
 }
 
 } // namespace plenk

@@ -7,7 +7,10 @@ class QLabel;
 
 namespace plenk {
 
-class PlenkStore;
+class FocusNotifications;
+class FocusPreferences;
+class FocusSession;
+class FocusSettingsSync;
 class RetroButton;
 
 // The completion-alert switch with a status sentence that follows the system's permission and,
@@ -17,7 +20,9 @@ class RetroButton;
 class FocusNotificationControls final : public QWidget {
     Q_OBJECT
 public:
-    FocusNotificationControls(PlenkStore &store, const QString &identifierPrefix, QWidget *parent = nullptr);
+    // `notifications` may be absent; changes go through `settings`.
+    FocusNotificationControls(FocusSession &session, FocusPreferences &preferences, FocusNotifications *notifications,
+        FocusSettingsSync &settings, const QString &identifierPrefix, QWidget *parent = nullptr);
 
     [[nodiscard]] QString identifierPrefix() const { return m_prefix; }
 
@@ -25,7 +30,10 @@ private:
     void refresh();
     void retry();
 
-    PlenkStore &m_store;
+    FocusSession &m_session;
+    FocusPreferences &m_preferences;
+    FocusNotifications *m_notifications;
+    FocusSettingsSync &m_settings;
     QString m_prefix;
     QCheckBox *m_enabled;
     QLabel *m_status;

@@ -3,7 +3,6 @@
 #include "focus/views/FocusScreenTexts.h"
 #include "focus/views/FocusViewParts.h"
 
-#include "app/PlenkStore.h"
 #include "focus/FocusSession.h"
 #include "ui/views/RetroButton.h"
 #include "ui/views/RetroPanel.h"
@@ -19,9 +18,9 @@ namespace {
 using Role = PlenkTheme::FunctionalText;
 } // namespace
 
-FocusRecoveryPanel::FocusRecoveryPanel(PlenkStore &store, QWidget *parent)
+FocusRecoveryPanel::FocusRecoveryPanel(FocusSession &session, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("focus.recoveryPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -31,7 +30,6 @@ FocusRecoveryPanel::FocusRecoveryPanel(PlenkStore &store, QWidget *parent)
     layout->addWidget(buildSaveErrorPanel());
 
     refresh();
-    FocusSession &session = m_store.focus();
     const auto follow
         = [this, &session](auto signal) { connect(&session, signal, this, &FocusRecoveryPanel::refresh); };
     follow(&FocusSession::pendingRecoveryChanged);
@@ -69,7 +67,7 @@ QWidget *FocusRecoveryPanel::buildSavedSessionPanel()
     m_decisionButtons->addButton(m_fresh);
     m_savedSession->addContent(m_decisionButtons);
 
-    connect(m_resume, &QPushButton::clicked, this, [this] { (void)m_store.focus().resumeSavedSession(); });
+    connect(m_resume, &QPushButton::clicked, this, [this] { (void)m_session.resumeSavedSession(); });
     connect(m_fresh, &QPushButton::clicked, this, &FocusRecoveryPanel::showConfirmation);
     return m_savedSession;
 }
@@ -92,7 +90,7 @@ QWidget *FocusRecoveryPanel::buildSaveErrorPanel()
 
 void FocusRecoveryPanel::refresh()
 {
-    const FocusSession &session = m_store.focus();
+    const FocusSession &session = m_session;
     const bool deciding = session.needsRecoveryDecision();
     const std::optional<QString> &error = session.recoveryError();
     const bool quitting = session.isPreparingToQuit();
@@ -100,7 +98,7 @@ void FocusRecoveryPanel::refresh()
     if (deciding) {
         const std::optional<FocusRecoveryOffer> &offer = session.pendingRecovery();
         if (offer) {
-            m_remaining->setText(formattedRecoveryRemaining(offer->remaining) + QStringLiteral(" remaining"));
+            m_remaining->setText(FocusSession::clockText(offer->remaining) + QStringLiteral(" remaining"));
             m_explanation->setText(recoveryExplanation(offer->reason));
         }
         m_remaining->setVisible(offer.has_value());
@@ -151,7 +149,7 @@ void FocusRecoveryPanel::showConfirmation()
         m_confirmation = nullptr;
         dialog->deleteLater();
         if (confirmed)
-            (void)m_store.focus().startFresh(); // a failure leaves its sentence in recoveryError
+            (void)m_session.startFresh(); // a failure leaves its sentence in recoveryError
     });
     dialog->open();
 }
@@ -159,7 +157,7 @@ void FocusRecoveryPanel::showConfirmation()
 void FocusRecoveryPanel::retrySave()
 {
     // Skipped by the session while a decision is pending or it prepares to quit.
-    m_store.focus().tickAndCheckpoint();
+    m_session.tickAndCheckpoint();
 }
 
 } // namespace plenk

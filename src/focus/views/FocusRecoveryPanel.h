@@ -9,7 +9,7 @@ class QLabel;
 namespace plenk {
 
 class FittingButtonRow;
-class PlenkStore;
+class FocusSession;
 class RetroButton;
 class RetroPanel;
 
@@ -17,11 +17,11 @@ class RetroPanel;
 // offered, or the saved file blocks the session, it shows "Your saved session" with "Resume
 // saved session" (offers only) and "Start fresh…", the latter behind a confirmation; otherwise,
 // after a failed save, "Focus could not be saved" with "Try saving again"; otherwise nothing
-// (and it takes no room). It holds no session state: every action asks the store's session.
+// (and it takes no room). It holds no session state: every action asks the session.
 class FocusRecoveryPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit FocusRecoveryPanel(PlenkStore &store, QWidget *parent = nullptr);
+    explicit FocusRecoveryPanel(FocusSession &session, QWidget *parent = nullptr);
 
     // Whether the start-fresh confirmation is open, and the dialog itself.
     [[nodiscard]] bool confirmsFreshStart() const { return !m_confirmation.isNull(); }
@@ -34,7 +34,7 @@ private:
     void showConfirmation();
     void retrySave();
 
-    PlenkStore &m_store;
+    FocusSession &m_session;
 
     RetroPanel *m_savedSession = nullptr;
     QLabel *m_remaining = nullptr;

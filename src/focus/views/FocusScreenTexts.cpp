@@ -41,16 +41,6 @@ QString focusDurationCaption(double duration)
     return QString::number(whole(duration / 60)) + QStringLiteral(" MINUTES, JUST FOR THIS");
 }
 
-QString formattedRecoveryRemaining(double remaining)
-{
-    // NaN is treated like "nothing left" rather than passed to the rounding.
-    const double clamped = std::isnan(remaining) ? 0.0 : std::clamp(remaining, 0.0, 86400.0);
-    const auto seconds = static_cast<int>(std::ceil(clamped));
-    return QStringLiteral("%1:%2")
-        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString recoveryExplanation(FocusRecoveryOffer::Reason reason)
 {
     if (reason == FocusRecoveryOffer::Reason::clockUncertain) {

@@ -20,10 +20,6 @@ class FocusNotifications;
 // or whole seconds for a session shorter than a minute. It has no singular form.
 [[nodiscard]] QString focusDurationCaption(double duration);
 
-// A saved session's time left as "mm:ss" ("1440:00" at most): clamped to 0…86,400 seconds
-// and rounded up to a whole second.
-[[nodiscard]] QString formattedRecoveryRemaining(double remaining);
-
 // The explanation under a saved session's time left.
 [[nodiscard]] QString recoveryExplanation(FocusRecoveryOffer::Reason reason);
 

@@ -271,14 +271,7 @@ void LocalSoundBackend::setMuted(bool muted)
 
 void LocalSoundBackend::setVolume(double volume)
 {
-    if (std::isnan(volume))
-        m_volume = 0.35f;
-    else if (volume <= 0)
-        m_volume = 0.0f;
-    else if (volume > 1)
-        m_volume = 1.0f;
-    else
-        m_volume = float(volume);
+    m_volume = float(normalizedVolume(volume));
     for (auto &[name, voices] : m_voices)
         for (Voice &voice : voices)
             voice.player->setVolume(voiceLevel(voice));
@@ -391,8 +384,7 @@ AmbientTrackSet LocalSoundBackend::setAmbient(const AmbientLevels &gains, double
 
 AmbientTrackSet LocalSoundBackend::previewAmbient(const AmbientLevels &gains, double volume, double fadeSeconds)
 {
-    const double factor = std::isnan(volume) ? 0.35 : std::clamp(volume, 0.0, 1.0);
-    return requestAmbient(gains, factor, fadeSeconds);
+    return requestAmbient(gains, normalizedVolume(volume), fadeSeconds);
 }
 
 AmbientTrackSet LocalSoundBackend::requestAmbient(const AmbientLevels &gains, double factor, double fadeSeconds)

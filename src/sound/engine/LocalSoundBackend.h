@@ -3,6 +3,7 @@
 #include "sound/AmbientTransitionPlanner.h"
 #include "sound/SoundBackend.h"
 #include "sound/engine/LocalSoundPlayer.h"
+#include "sound/Volume.h"
 #include "sound/engine/SoundClock.h"
 
 #include <QString>
@@ -93,7 +94,7 @@ private:
     qint64 m_transitionRevision = 0;
     std::shared_ptr<FadeTask> m_fadeTask;
     bool m_muted = false;
-    float m_volume = 0.35f;
+    float m_volume = float(defaultVolume);
     float m_interactionVolume = 1.0f;
     SpacePreset m_space = SpacePreset::morningCafe;
     AmbientFailureHandler m_onAmbientPlaybackFailure;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/views/AdaptiveGridLayout.h"
+#include "ui/views/AdaptiveGridLayout.h"
 
 #include "sound/AmbientTrack.h"
 #include "sound/InteractionSound.h"

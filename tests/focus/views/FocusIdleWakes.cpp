@@ -118,7 +118,8 @@ int main(int argc, char **argv)
 
     PlenkBackground window;
     auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(new FocusModule(store, &window));
+    layout->addWidget(new FocusModule(
+        store.focus(), store.focusPreferences(), store.focusNotifications(), store.focusSettings(), &window));
     window.resize(860, 900);
     window.show();
 

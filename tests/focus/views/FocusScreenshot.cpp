@@ -34,7 +34,8 @@ bool render(
     environment.attachTo(&window);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(32, 24, 32, 32);
-    auto *module = new FocusModule(*fixture.store, &window);
+    auto *module = new FocusModule(*fixture.focus, fixture.store->focusPreferences(), fixture.notifications,
+        fixture.store->focusSettings(), &window);
     layout->addWidget(module);
 
     // Laid out tall, then cut just below the last panel, as a scrolled module area would show it.

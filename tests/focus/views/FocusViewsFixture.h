@@ -6,6 +6,8 @@
 #include "app/StoreFixture.h"
 
 #include "focus/FocusRecoverySnapshot.h"
+#include "focus/FocusSnapshotFixture.h"
+#include "focus/notifications/FocusSettingsSync.h"
 
 #include <QWidget>
 
@@ -13,23 +15,9 @@ namespace focus_views {
 
 using namespace plenk;
 
-inline const QString thisBoot = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
-inline const QString otherBoot = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-
-inline QByteArray snapshotBytes(FocusRecoveryPhase phase, double duration, double remaining,
-    double continuousAtSave = 50.0, std::optional<QString> bootID = thisBoot)
-{
-    FocusRecoverySnapshot s;
-    s.sessionID = QUuid::fromString(QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"));
-    s.generationID = QUuid::fromString(QStringLiteral("ABCDEF01-2345-6789-ABCD-EF0123456789"));
-    s.phase = phase;
-    s.duration = duration;
-    s.remaining = remaining;
-    s.savedAt = 786000000.0;
-    s.continuousAtSave = continuousAtSave;
-    s.bootID = std::move(bootID);
-    return s.encode().value();
-}
+using focus_fixture::otherBoot;
+using focus_fixture::snapshotBytes;
+using focus_fixture::thisBoot;
 
 // The session reads `bytes` as the file left by an earlier run (the fixture's session is fresh).
 inline void restoreFrom(StoreFixture &fixture, const QByteArray &bytes)

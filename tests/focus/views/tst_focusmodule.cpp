@@ -122,7 +122,8 @@ void tst_FocusModule::showsEachState()
 
     // Built before the state is entered, so every row also checks that the view follows.
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     enter(fixture, state);
 
     QCOMPARE(shows(module, u"focus.controls"_s), controls);
@@ -149,7 +150,8 @@ void tst_FocusModule::showsEachState()
 void tst_FocusModule::startPauseRoundTrip()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     FocusSession &session = *fixture.focus;
 
     find<QPushButton>(module, u"focus.start"_s)->click();
@@ -178,7 +180,8 @@ void tst_FocusModule::startPauseRoundTrip()
 void tst_FocusModule::acknowledgeClearsTheCompletion()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     enter(fixture, State::completed);
 
     find<QPushButton>(module, u"focus.acknowledge"_s)->click();
@@ -208,7 +211,8 @@ void tst_FocusModule::whileQuittingOnlyTheNotificationRetryStaysEnabled()
     QFETCH(QString, status);
 
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     enter(fixture, state);
 
     // An earlier alert that cannot be cleared puts the error and its retry on screen.
@@ -241,7 +245,8 @@ void tst_FocusModule::whileQuittingOnlyTheNotificationRetryStaysEnabled()
 void tst_FocusModule::captionFollowsTheRestoredDuration()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     QCOMPARE(text(module, u"focus.caption"_s), u"25 MINUTES, JUST FOR THIS"_s);
 
     restoreFrom(fixture, snapshotBytes(FocusRecoveryPhase::idle, 90.0, 90.0));
@@ -252,7 +257,8 @@ void tst_FocusModule::captionFollowsTheRestoredDuration()
 void tst_FocusModule::intentionFollowsBothWays()
 {
     StoreFixture fixture({{FocusPreferences::intentionKey, u"Read"_s}});
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     auto *field = find<QLineEdit>(module, u"focus.intention"_s);
     QCOMPARE(field->text(), u"Read"_s);
     QCOMPARE(field->accessibleName(), u"Focus intention"_s);
@@ -269,7 +275,8 @@ void tst_FocusModule::intentionFollowsBothWays()
 void tst_FocusModule::migratesTheIntentionOnceOnShow()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     QVERIFY(!fixture.defaults->boolValue(FocusPreferences::intentionMigratedKey));
 
     module.show();
@@ -286,7 +293,8 @@ void tst_FocusModule::migratesTheIntentionOnceOnShow()
 void tst_FocusModule::completionSoundSwitch()
 {
     StoreFixture fixture;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     auto *box = find<QCheckBox>(module, u"focus.completionSound"_s);
     QVERIFY(box->isChecked());
     fixture.log.clear();
@@ -296,7 +304,7 @@ void tst_FocusModule::completionSoundSwitch()
     QVERIFY(!fixture.focus->completionSoundEnabled());
     QCOMPARE(fixture.cues(), QStringList {u"toggle"_s});
 
-    fixture.store->setFocusCompletionSoundEnabled(true); // from Settings
+    fixture.store->focusSettings().setCompletionSoundEnabled(true); // from Settings
     QVERIFY(box->isChecked());
 }
 
@@ -313,7 +321,8 @@ void tst_FocusModule::transitionsFollowReduceMotion()
     StoreFixture fixture;
     ui::Environment environment;
     environment.setReduceMotion(reduceMotion);
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     environment.attachTo(&module);
 
     fixture.focus->start();

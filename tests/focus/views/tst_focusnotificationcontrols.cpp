@@ -88,7 +88,8 @@ void tst_FocusNotificationControls::statusFollowsTheSwitchAndPermission()
     QWidget window;
     auto *environment = new ui::Environment(&window);
     environment->attachTo(&window);
-    FocusNotificationControls controls(*fixture.store, u"focus"_s, &window);
+    FocusNotificationControls controls(*fixture.focus, fixture.store->focusPreferences(), fixture.notifications,
+        fixture.store->focusSettings(), u"focus"_s, &window);
     // The system's answer arrives after the view is built: the sentence follows it.
     fixture.provider->status = authorization;
     fixture.notifications->refreshAuthorization();
@@ -102,7 +103,8 @@ void tst_FocusNotificationControls::statusFollowsTheSwitchAndPermission()
 void tst_FocusNotificationControls::statusWithoutNotifications()
 {
     StoreFixture fixture({{FocusPreferences::notificationsEnabledKey, true}}, true, /*withNotifications=*/false);
-    FocusNotificationControls controls(*fixture.store, u"focus"_s);
+    FocusNotificationControls controls(*fixture.focus, fixture.store->focusPreferences(), fixture.notifications,
+        fixture.store->focusSettings(), u"focus"_s);
     QCOMPARE(status(controls), u"Notifications are unavailable in this session."_s);
     QVERIFY(!shows(controls, u"focus.notificationError"_s));
     QVERIFY(!shows(controls, u"focus.notificationRetry"_s));
@@ -113,7 +115,8 @@ void tst_FocusNotificationControls::statusWhileThePromptIsOpen()
     StoreFixture fixture;
     fixture.provider->status = Authorization::notDetermined;
     fixture.provider->held = {Op::requestAlertAuthorization};
-    FocusNotificationControls controls(*fixture.store, u"focus"_s);
+    FocusNotificationControls controls(*fixture.focus, fixture.store->focusPreferences(), fixture.notifications,
+        fixture.store->focusSettings(), u"focus"_s);
 
     find<QCheckBox>(controls, u"focus.notifications"_s)->click();
     QTRY_COMPARE(fixture.provider->heldCount(), 1);
@@ -129,7 +132,8 @@ void tst_FocusNotificationControls::statusWhileThePromptIsOpen()
 void tst_FocusNotificationControls::switchGoesThroughTheStore()
 {
     StoreFixture fixture;
-    FocusNotificationControls controls(*fixture.store, u"focus"_s);
+    FocusNotificationControls controls(*fixture.focus, fixture.store->focusPreferences(), fixture.notifications,
+        fixture.store->focusSettings(), u"focus"_s);
     auto *box = find<QCheckBox>(controls, u"focus.notifications"_s);
     QVERIFY(!box->isChecked());
     fixture.log.clear();
@@ -140,14 +144,15 @@ void tst_FocusNotificationControls::switchGoesThroughTheStore()
     QCOMPARE(fixture.defaults->boolValue(FocusPreferences::notificationsEnabledKey), std::optional(true));
     QCOMPARE(fixture.cues(), QStringList {u"toggle"_s});
 
-    fixture.store->setFocusNotificationsEnabled(false); // from the other screen
+    fixture.store->focusSettings().setNotificationsEnabled(false); // from the other screen
     QVERIFY(!box->isChecked());
 }
 
 void tst_FocusNotificationControls::errorAndRetry()
 {
     StoreFixture fixture;
-    FocusNotificationControls controls(*fixture.store, u"focus"_s);
+    FocusNotificationControls controls(*fixture.focus, fixture.store->focusPreferences(), fixture.notifications,
+        fixture.store->focusSettings(), u"focus"_s);
     QVERIFY(!shows(controls, u"focus.notificationError"_s));
     QVERIFY(!shows(controls, u"focus.notificationRetry"_s));
 
@@ -181,7 +186,8 @@ void tst_FocusNotificationControls::prefixNamesEveryIdentifier()
     QFETCH(QString, other);
 
     StoreFixture fixture;
-    FocusNotificationControls controls(*fixture.store, prefix);
+    FocusNotificationControls controls(*fixture.focus, fixture.store->focusPreferences(), fixture.notifications,
+        fixture.store->focusSettings(), prefix);
     leaveStuckAlert(fixture); // so that the error rows exist on screen too
     QTRY_VERIFY(fixture.notifications->errorMessage().has_value());
 

@@ -46,7 +46,7 @@ private Q_SLOTS:
 void tst_FocusRecoveryPanel::nothingToShowTakesNoRoom()
 {
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     QVERIFY(panel.isHidden());
 }
 
@@ -75,7 +75,7 @@ void tst_FocusRecoveryPanel::offerShowsItsTimeAndReason()
     QFETCH(QString, explanation);
 
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     fixture.clock.continuous = now;
     restoreFrom(fixture, snapshot);
 
@@ -92,7 +92,7 @@ void tst_FocusRecoveryPanel::offerShowsItsTimeAndReason()
 void tst_FocusRecoveryPanel::resumeRunsTheOfferedSession()
 {
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     restoreFrom(fixture, snapshotBytes(FocusRecoveryPhase::paused, 1500.0, 600.0));
 
     find<QPushButton>(panel, u"focus.recovery.resume"_s)->click();
@@ -104,7 +104,7 @@ void tst_FocusRecoveryPanel::resumeRunsTheOfferedSession()
 void tst_FocusRecoveryPanel::blockedSessionOffersOnlyAFreshStart()
 {
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     restoreFrom(fixture, "{broken"_ba);
     QVERIFY(fixture.focus->blockedRecovery());
 
@@ -132,7 +132,7 @@ void tst_FocusRecoveryPanel::freshStartAsksFirst()
     QFETCH(bool, blocked);
 
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     restoreFrom(fixture, snapshot);
     auto *fresh = find<QPushButton>(panel, u"focus.recovery.fresh"_s);
 
@@ -161,7 +161,7 @@ void tst_FocusRecoveryPanel::freshStartAsksFirst()
 void tst_FocusRecoveryPanel::failedSaveAndRetry()
 {
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     fixture.focusStorage->nextWriteError = FocusRecoveryError::storageFailure;
     fixture.focus->start();
     const QString first = message(FocusRecoveryError::storageFailure);
@@ -188,7 +188,7 @@ void tst_FocusRecoveryPanel::failedSaveAndRetry()
 void tst_FocusRecoveryPanel::pendingDecisionHidesTheSaveErrorPanel()
 {
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     restoreFrom(fixture, snapshotBytes(FocusRecoveryPhase::paused, 1500.0, 600.0));
     fixture.focus->setRecoveryError(u"Plenk could not read the Focus clock. Please try again."_s);
 
@@ -201,7 +201,7 @@ void tst_FocusRecoveryPanel::pendingDecisionHidesTheSaveErrorPanel()
 void tst_FocusRecoveryPanel::decisionButtonsStackWhenTheRowDoesNotFit()
 {
     StoreFixture fixture;
-    FocusRecoveryPanel panel(*fixture.store);
+    FocusRecoveryPanel panel(*fixture.focus);
     restoreFrom(fixture, snapshotBytes(FocusRecoveryPhase::paused, 1500.0, 600.0));
     auto *row = panel.findChild<FittingButtonRow *>();
     QWidget *resume = find(panel, u"focus.recovery.resume"_s);

@@ -13,8 +13,6 @@ class tst_FocusScreenTexts : public QObject {
 private Q_SLOTS:
     void durationCaption_data();
     void durationCaption();
-    void formattedRecoveryRemaining_data();
-    void formattedRecoveryRemaining();
 };
 
 void tst_FocusScreenTexts::durationCaption_data()
@@ -35,27 +33,6 @@ void tst_FocusScreenTexts::durationCaption()
     QFETCH(double, duration);
     QFETCH(QString, caption);
     QCOMPARE(focusDurationCaption(duration), caption);
-}
-
-void tst_FocusScreenTexts::formattedRecoveryRemaining_data()
-{
-    QTest::addColumn<double>("remaining");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("fraction rounds up") << 912.25 << u"15:13"_s;
-    QTest::newRow("zero") << 0.0 << u"00:00"_s;
-    QTest::newRow("just over 59 s") << 59.01 << u"01:00"_s;
-    QTest::newRow("under a second") << 0.4 << u"00:01"_s;
-    QTest::newRow("one day") << 86400.0 << u"1440:00"_s;
-    QTest::newRow("beyond a day is clamped") << 1.0e12 << u"1440:00"_s;
-    QTest::newRow("negative") << -3.0 << u"00:00"_s;
-    QTest::newRow("not a number") << std::nan("") << u"00:00"_s;
-}
-
-void tst_FocusScreenTexts::formattedRecoveryRemaining()
-{
-    QFETCH(double, remaining);
-    QFETCH(QString, text);
-    QCOMPARE(plenk::formattedRecoveryRemaining(remaining), text);
 }
 
 QTEST_GUILESS_MAIN(tst_FocusScreenTexts)

@@ -288,29 +288,21 @@ void tst_AudioEngine::refusedLoopFiles()
     QTemporaryDir dir;
     const QString disguised = dir.filePath(u"ambient-rain.m4a"_s);
     QVERIFY(QFile::copy(cuePath(u"sound-button"_s), disguised)); // a WAV file under an .m4a name
-    QFile real(loopPath(AmbientTrack::rain));
-    QVERIFY(real.open(QIODevice::ReadOnly));
-    const QString truncated = dir.filePath(u"ambient-fire.m4a"_s);
-    QFile cut(truncated);
-    QVERIFY(cut.open(QIODevice::WriteOnly));
-    cut.write(real.read(200000)); // the sample table sits at the end: its first part only
-    cut.close();
 
     AudioEngine engine(AudioEngine::Output::offline, 48000);
     QCOMPARE(engine.addLoopFile(dir.filePath(u"missing.m4a"_s)).error(), AudioDecodeError::cannotOpen);
     QCOMPARE(engine.addLoopFile(disguised).error(), AudioDecodeError::cannotOpen);
     // An MPEG-4 file whose stream turns from stereo to mono halfway: the later frames no longer
     // fit the converter set up from the first, so the file is refused, not read out of bounds.
-    QCOMPARE(decodeAudioFile(QStringLiteral(PLENK_TEST_DATA_DIR "/channels-change.m4a")).error(),
-        AudioDecodeError::decodeFailed);
-    const auto source = engine.addLoopFile(truncated);
-    if (source) {
-        // Opened but not decodable: a start is refused once the decoder has given up.
-        auto voice = engine.makeVoice(*source, true);
-        engine.waitForDecoding();
-        if ((*source)->failed.load())
-            QVERIFY(!voice->play());
-    }
+    const QString channelsChange = QStringLiteral(PLENK_TEST_DATA_DIR "/channels-change.m4a");
+    QCOMPARE(decodeAudioFile(channelsChange).error(), AudioDecodeError::decodeFailed);
+    // The same file as a loop opens, and a start is refused once the decoder has given up.
+    const auto source = engine.addLoopFile(channelsChange);
+    QVERIFY(source);
+    auto voice = engine.makeVoice(*source, true);
+    engine.waitForDecoding();
+    QVERIFY((*source)->failed.load());
+    QVERIFY(!voice->play());
 }
 
 void tst_AudioEngine::noOutputDeviceRefusesStarts()

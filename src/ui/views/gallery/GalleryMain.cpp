@@ -16,7 +16,7 @@
 #include "ui/views/PageHeading.h"
 #include "ui/views/PixelCompanion.h"
 #include "ui/views/PlenkBackground.h"
-#include "ui/views/PlenkCardLayout.h"
+#include "ui/views/AdaptiveGridLayout.h"
 #include "ui/views/RetroButton.h"
 #include "ui/views/RetroPanel.h"
 #include "ui/views/ScreenSurface.h"
@@ -148,7 +148,7 @@ QWidget *buildContent(ui::Environment &environment, AccessibilitySettings &acces
     controls->addStretch(1);
     column->addLayout(controls);
 
-    auto *cards = new PlenkCardLayout(20);
+    auto *cards = new AdaptiveGridLayout(AdaptiveColumns::cards(20), 20);
     column->addLayout(cards);
 
     // Buttons.

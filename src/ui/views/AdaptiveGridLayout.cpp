@@ -1,4 +1,4 @@
-#include "sound/views/AdaptiveGridLayout.h"
+#include "ui/views/AdaptiveGridLayout.h"
 
 #include <QWidget>
 
@@ -22,7 +22,8 @@ AdaptiveGridLayout::~AdaptiveGridLayout()
 int AdaptiveGridLayout::columnsForWidth(int width) const
 {
     const int stride = m_columns.minimumWidth + m_columns.spacing;
-    return std::max(1, (width + m_columns.spacing) / std::max(1, stride));
+    const int fitting = std::max(1, (width + m_columns.spacing) / std::max(1, stride));
+    return m_columns.maximumCount > 0 ? std::min(fitting, m_columns.maximumCount) : fitting;
 }
 
 void AdaptiveGridLayout::addItem(QLayoutItem *item)
@@ -47,7 +48,8 @@ QLayoutItem *AdaptiveGridLayout::takeAt(int index)
 
 QSize AdaptiveGridLayout::sizeHint() const
 {
-    const int width = m_columns.minimumWidth;
+    const QMargins margins = contentsMargins();
+    const int width = m_columns.minimumWidth + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 
@@ -56,7 +58,9 @@ QSize AdaptiveGridLayout::minimumSize() const
     int width = 0;
     for (const QLayoutItem *item : m_items)
         width = std::max(width, item->minimumSize().width());
-    return {width, heightForWidth(std::max(width, m_columns.minimumWidth))};
+    const QMargins margins = contentsMargins();
+    const int horizontal = margins.left() + margins.right();
+    return {width + horizontal, heightForWidth(std::max(width, m_columns.minimumWidth) + horizontal)};
 }
 
 int AdaptiveGridLayout::heightForWidth(int width) const
@@ -70,15 +74,17 @@ void AdaptiveGridLayout::setGeometry(const QRect &rect)
     arrange(rect, true);
 }
 
-int AdaptiveGridLayout::arrange(const QRect &rect, bool apply) const
+int AdaptiveGridLayout::arrange(const QRect &outer, bool apply) const
 {
+    const QMargins margins = contentsMargins();
+    const QRect rect = outer.marginsRemoved(margins);
     QList<QLayoutItem *> visible;
     for (QLayoutItem *item : m_items) {
         if (!item->isEmpty())
             visible.append(item);
     }
     if (visible.isEmpty())
-        return 0;
+        return margins.top() + margins.bottom();
     const int columns = columnsForWidth(rect.width());
     const int columnWidth = std::max(1, (rect.width() - (columns - 1) * m_columns.spacing) / columns);
     int y = rect.top();
@@ -100,7 +106,7 @@ int AdaptiveGridLayout::arrange(const QRect &rect, bool apply) const
         }
         y += rowHeight + m_rowSpacing;
     }
-    return y - m_rowSpacing - rect.top();
+    return y - m_rowSpacing - rect.top() + margins.top() + margins.bottom();
 }
 
 } // namespace plenk

@@ -5,15 +5,21 @@
 
 namespace plenk {
 
-// Columns that adapt to the width: as many columns of at least `minimumColumnWidth` as fit,
-// sharing the width equally. The Sounds screen lays out its cue previews with it.
+// Columns that adapt to the width: as many columns of at least `minimumWidth` as fit (at most
+// `maximumCount` when it is above 0), sharing the width equally.
 struct AdaptiveColumns {
     int minimumWidth = 220;
     int spacing = 8;
+    int maximumCount = 0;
+
+    // The kit's cards: one column, two from 2 * minimumWidth + spacing = 700 pixels on (for an
+    // even spacing).
+    [[nodiscard]] static constexpr AdaptiveColumns cards(int spacing) { return {(700 - spacing) / 2, spacing, 2}; }
 };
 
-// Items fill rows left to right and stretch to their column's width; a row is as tall as its
-// tallest item at that width.
+// The kit's one grid: items fill rows left to right and stretch to their column's width; a row
+// is as tall as its tallest item at that width, and every item of the row gets that height. The
+// layout's contents margins are kept around the grid.
 class AdaptiveGridLayout final : public QLayout {
     Q_OBJECT
 public:
