@@ -7,6 +7,7 @@
 
 #include "app/PlenkStore.h"
 #include "focus/FocusPreferences.h"
+#include "ui/views/Binding.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
 #include "ui/views/RetroPanel.h"
@@ -79,10 +80,6 @@ FocusModule::FocusModule(PlenkStore &store, QWidget *parent)
     }
     connect(&session, &FocusSession::remainingChanged, this, &FocusModule::showClock);
     connect(&session, &FocusSession::durationChanged, this, &FocusModule::showCaption);
-
-    FocusPreferences &preferences = m_store.focusPreferences();
-    connect(&preferences, &FocusPreferences::intentionChanged, this, &FocusModule::showIntention);
-    connect(&preferences, &FocusPreferences::completionSoundEnabledChanged, m_completionSound, &QCheckBox::setChecked);
 }
 
 QWidget *FocusModule::buildRoomPanel()
@@ -102,12 +99,10 @@ QWidget *FocusModule::buildRoomPanel()
 
     m_completionSound = makeFocusToggle(
         QStringLiteral("Play a gentle sound when focus finishes"), QStringLiteral("focus.completionSound"), panel);
-    m_completionSound->setChecked(m_store.focusPreferences().completionSoundEnabled());
     panel->contentLayout()->addWidget(m_completionSound, 0, Qt::AlignLeft);
-    connect(m_completionSound, &QCheckBox::clicked, this, [this](bool checked) {
-        m_store.setFocusCompletionSoundEnabled(checked);
-        m_completionSound->setChecked(m_store.focusPreferences().completionSoundEnabled());
-    });
+    ui::bindToggle(m_completionSound, &m_store.focusPreferences(), &FocusPreferences::completionSoundEnabledChanged,
+        [this] { return m_store.focusPreferences().completionSoundEnabled(); },
+        [this](bool checked) { m_store.setFocusCompletionSoundEnabled(checked); });
 
     m_notifications = new FocusNotificationControls(m_store, QStringLiteral("focus"), panel);
     panel->addContent(m_notifications);
@@ -127,13 +122,14 @@ QWidget *FocusModule::buildIntention(QWidget *parent)
     m_intention->setObjectName(QStringLiteral("focus.intention"));
     m_intention->setAccessibleName(QStringLiteral("Focus intention"));
     m_intention->setPlaceholderText(QStringLiteral("A little reading, an idea, a fresh start…"));
-    m_intention->setText(m_store.focusPreferences().intention());
     ui::bindFont(m_intention, Role::body);
     ui::bindNativePalette(m_intention); // the placeholder's muted colour
     styleRoundedField(m_intention);
     layout->addWidget(m_intention);
-    // Every edit goes straight into the preferences, which store it.
-    connect(m_intention, &QLineEdit::textEdited, this,
+    // Every change, typed or set by an assistive tool, goes straight into the preferences, which
+    // store it; an edit elsewhere (the Home card) shows here.
+    ui::bindText(m_intention, &m_store.focusPreferences(), &FocusPreferences::intentionChanged,
+        [this] { return m_store.focusPreferences().intention(); },
         [this](const QString &text) { m_store.focusPreferences().setIntention(text); });
     return block;
 }
@@ -270,12 +266,6 @@ void FocusModule::showClock()
 void FocusModule::showCaption()
 {
     m_caption->setText(focusDurationCaption(m_store.focus().duration()));
-}
-
-void FocusModule::showIntention(const QString &intention)
-{
-    if (m_intention->text() != intention)
-        m_intention->setText(intention); // an edit elsewhere (the Home card); ours is already shown
 }
 
 void FocusModule::showEvent(QShowEvent *event)

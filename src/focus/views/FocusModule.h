@@ -39,7 +39,6 @@ private:
     void showPhase();
     void showClock();
     void showCaption();
-    void showIntention(const QString &intention);
 
     PlenkStore &m_store;
     FocusSession::Phase m_shownPhase;

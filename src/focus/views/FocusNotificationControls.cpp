@@ -7,11 +7,13 @@
 #include "focus/FocusPreferences.h"
 #include "focus/FocusSession.h"
 #include "focus/notifications/FocusNotifications.h"
+#include "ui/views/Binding.h"
 #include "ui/views/RetroButton.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace plenk {
@@ -61,11 +63,13 @@ FocusNotificationControls::FocusNotificationControls(
     layout->addWidget(m_error);
     layout->addWidget(m_retry, 0, Qt::AlignLeft);
 
-    // Only the user's clicks reach the store; the box itself always shows the preference.
-    connect(m_enabled, &QCheckBox::clicked, this, [this](bool checked) {
-        m_store.setFocusNotificationsEnabled(checked);
-        refresh();
-    });
+    // Every way of changing the box (a click, Space, an assistive tool's toggle) reaches the
+    // store; the box itself always shows the preference.
+    ui::bindToggle(m_enabled, [this] { return m_store.focusPreferences().notificationsEnabled(); },
+        [this](bool checked) {
+            m_store.setFocusNotificationsEnabled(checked);
+            refresh();
+        });
     connect(m_retry, &QPushButton::clicked, this, &FocusNotificationControls::retry);
 
     refresh();
@@ -84,7 +88,10 @@ void FocusNotificationControls::refresh()
 {
     const bool enabled = m_store.focusPreferences().notificationsEnabled();
     const FocusNotifications *notifications = m_store.focusNotifications();
-    m_enabled->setChecked(enabled);
+    {
+        const QSignalBlocker blocker(m_enabled); // showing the preference is not changing it
+        m_enabled->setChecked(enabled);
+    }
     m_enabled->setEnabled(!m_store.focus().isPreparingToQuit());
     m_status->setText(focusNotificationStatusText(enabled, notifications));
 
