@@ -216,7 +216,7 @@ void tst_ControlInputs::everyInputReachesTheService()
         }
         break;
     case Kind::text:
-        expected = before.toString() + u"a quiet hour"_qs;
+        expected = QString(before.toString() + u"a quiet hour"_qs);
         if (keyboard) {
             widget->setFocus();
             QTest::keyClick(widget, Qt::Key_End);
