@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)plenk::message(clip.error());
         return 0;
     }
-    if (clip->channels < 1 || clip->channels > 2 || clip->samples.empty() || clip->samples.size() % size_t(clip->channels) != 0
-        || clip->sampleRate < 8000 || clip->sampleRate > 192000)
+    if (clip->channels < 1 || clip->channels > 2 || clip->samples.empty()
+        || clip->samples.size() % size_t(clip->channels) != 0 || clip->sampleRate < 8000 || clip->sampleRate > 192000)
         std::abort();
     return 0;
 }

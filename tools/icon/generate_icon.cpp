@@ -93,8 +93,8 @@ std::string svg()
             while (end < grid && pixels[y][end] == key)
                 ++end;
             if (const Colour *c = colourOf(key)) {
-                out += "  <rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-                       std::to_string(end - x) + "\" height=\"1\" fill=\"" + hex(*c) + "\"/>\n";
+                out += "  <rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\""
+                    + std::to_string(end - x) + "\" height=\"1\" fill=\"" + hex(*c) + "\"/>\n";
             }
             x = end;
         }
@@ -136,8 +136,8 @@ std::vector<uint8_t> png(int size)
         raw.push_back(0); // filter: none
         for (int x = 0; x < size; ++x) {
             const Colour *c = colourOf(pixels[y * grid / size][x * grid / size]);
-            raw.insert(raw.end(), {c ? c->r : uint8_t(0), c ? c->g : uint8_t(0), c ? c->b : uint8_t(0),
-                                   c ? uint8_t(255) : uint8_t(0)});
+            raw.insert(raw.end(),
+                {c ? c->r : uint8_t(0), c ? c->g : uint8_t(0), c ? c->b : uint8_t(0), c ? uint8_t(255) : uint8_t(0)});
         }
     }
     std::vector<uint8_t> zlib {0x78, 0x01};
@@ -148,7 +148,8 @@ std::vector<uint8_t> png(int size)
         zlib.push_back(static_cast<uint8_t>(length >> 8));
         zlib.push_back(static_cast<uint8_t>(~length));
         zlib.push_back(static_cast<uint8_t>(~length >> 8));
-        zlib.insert(zlib.end(), raw.begin() + static_cast<long>(offset), raw.begin() + static_cast<long>(offset + length));
+        zlib.insert(
+            zlib.end(), raw.begin() + static_cast<long>(offset), raw.begin() + static_cast<long>(offset + length));
     }
     uint32_t a = 1, b = 0;
     for (uint8_t byte : raw) {

@@ -100,7 +100,8 @@ QWidget *FocusModule::buildRoomPanel()
     m_completionSound = makeFocusToggle(
         QStringLiteral("Play a gentle sound when focus finishes"), QStringLiteral("focus.completionSound"), panel);
     panel->contentLayout()->addWidget(m_completionSound, 0, Qt::AlignLeft);
-    ui::bindToggle(m_completionSound, &m_store.focusPreferences(), &FocusPreferences::completionSoundEnabledChanged,
+    ui::bindToggle(
+        m_completionSound, &m_store.focusPreferences(), &FocusPreferences::completionSoundEnabledChanged,
         [this] { return m_store.focusPreferences().completionSoundEnabled(); },
         [this](bool checked) { m_store.setFocusCompletionSoundEnabled(checked); });
 
@@ -128,7 +129,8 @@ QWidget *FocusModule::buildIntention(QWidget *parent)
     layout->addWidget(m_intention);
     // Every change, typed or set by an assistive tool, goes straight into the preferences, which
     // store it; an edit elsewhere (the Home card) shows here.
-    ui::bindText(m_intention, &m_store.focusPreferences(), &FocusPreferences::intentionChanged,
+    ui::bindText(
+        m_intention, &m_store.focusPreferences(), &FocusPreferences::intentionChanged,
         [this] { return m_store.focusPreferences().intention(); },
         [this](const QString &text) { m_store.focusPreferences().setIntention(text); });
     return block;

@@ -65,7 +65,8 @@ FocusNotificationControls::FocusNotificationControls(
 
     // Every way of changing the box (a click, Space, an assistive tool's toggle) reaches the
     // store; the box itself always shows the preference.
-    ui::bindToggle(m_enabled, [this] { return m_store.focusPreferences().notificationsEnabled(); },
+    ui::bindToggle(
+        m_enabled, [this] { return m_store.focusPreferences().notificationsEnabled(); },
         [this](bool checked) {
             m_store.setFocusNotificationsEnabled(checked);
             refresh();

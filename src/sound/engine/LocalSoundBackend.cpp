@@ -233,7 +233,8 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
     if (cueFiles == 0 && loopFiles == 0)
         qCWarning(lcSoundFiles, "no sound files under %s", qUtf8Printable(bundle.root()));
     else
-        qCInfo(lcSoundFiles, "%d cue files and %d loops read from %s", cueFiles, loopFiles, qUtf8Printable(bundle.root()));
+        qCInfo(
+            lcSoundFiles, "%d cue files and %d loops read from %s", cueFiles, loopFiles, qUtf8Printable(bundle.root()));
 }
 
 void LocalSoundBackend::setOnAmbientPlaybackFailure(AmbientFailureHandler handler)

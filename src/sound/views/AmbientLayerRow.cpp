@@ -149,7 +149,8 @@ AmbientLayerRow::AmbientLayerRow(SoundService &sound, AmbientTrack track, QWidge
 
     // The service may refuse a fourth layer (and says why in its mixer notice); either way the
     // row shows what the mix now holds.
-    ui::bindToggle(m_switch, [this] { return m_sound.currentMix().isEnabled(m_track); },
+    ui::bindToggle(
+        m_switch, [this] { return m_sound.currentMix().isEnabled(m_track); },
         [this](bool enabled) {
             m_sound.setLayer(m_track, enabled);
             refresh();

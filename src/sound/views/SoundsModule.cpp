@@ -195,7 +195,8 @@ QWidget *SoundsModule::buildAtmospherePanel()
     // Ambience row.
     auto *ambienceRow = row(8);
     m_ambientEnabled = toggle(QStringLiteral("Play Space ambience"), QStringLiteral("sounds.ambientEnabled"), panel);
-    ui::bindToggle(m_ambientEnabled, [this] { return m_sound.isAmbientEnabled(); },
+    ui::bindToggle(
+        m_ambientEnabled, [this] { return m_sound.isAmbientEnabled(); },
         [this](bool on) { m_sound.setAmbientEnabled(on); });
     ambienceRow->addWidget(m_ambientEnabled);
     ambienceRow->addStretch(1);
@@ -265,7 +266,8 @@ QWidget *SoundsModule::buildVolumePanel()
     panel->setObjectName(QStringLiteral("sounds.overallVolume"));
 
     m_mute = toggle(QStringLiteral("Mute all sounds"), QStringLiteral("sounds.mute"), panel);
-    ui::bindToggle(m_mute, [this] { return m_sound.isMuted(); }, [this](bool muted) { m_sound.setMuted(muted); });
+    ui::bindToggle(
+        m_mute, [this] { return m_sound.isMuted(); }, [this](bool muted) { m_sound.setMuted(muted); });
     panel->addContent(m_mute);
 
     auto *volumeStack = stack(8);

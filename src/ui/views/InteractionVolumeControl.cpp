@@ -74,9 +74,8 @@ InteractionVolumeControl::InteractionVolumeControl(
 
     showVolume(m_sound.interactionVolume());
     connect(&m_sound, &InteractionVolumeModel::interactionVolumeChanged, this, &InteractionVolumeControl::showVolume);
-    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-        m_sound.setInteractionVolume(static_cast<double>(value) / sliderSteps);
-    });
+    connect(m_slider, &QSlider::valueChanged, this,
+        [this](int value) { m_sound.setInteractionVolume(static_cast<double>(value) / sliderSteps); });
     // The end of a drag previews the new volume once; the start of a drag does nothing.
     connect(m_slider, &QSlider::sliderReleased, this, [this] { m_sound.playInteractionPreview(); });
 }

@@ -229,7 +229,7 @@ void tst_ControlInputs::everyInputReachesTheService()
     case Kind::slider: {
         auto *slider = qobject_cast<QAbstractSlider *>(widget);
         const int step = slider->value() + slider->singleStep() <= slider->maximum() ? slider->singleStep()
-                                                                                      : -slider->singleStep();
+                                                                                     : -slider->singleStep();
         const int target = keyboard ? slider->value() + step : slider->maximum() / 4;
         expected = double(target) / slider->maximum();
         if (keyboard) {

@@ -135,13 +135,17 @@ QWidget *buildContent(ui::Environment &environment, AccessibilitySettings &acces
         controls->addWidget(box);
         ui::Environment::follow(box, [refresh = ui::bindToggle(box, value, setter)](ui::Environment &) { refresh(); });
     };
-    addToggle(u"Comfortable text"_s, [&environment] { return environment.textSize() == PlenkTextSize::comfortable; },
+    addToggle(
+        u"Comfortable text"_s, [&environment] { return environment.textSize() == PlenkTextSize::comfortable; },
         [&environment](bool on) { environment.setTextSize(on ? PlenkTextSize::comfortable : PlenkTextSize::normal); });
-    addToggle(u"Reduce Transparency"_s, [&accessibility] { return accessibility.reduceTransparency(); },
+    addToggle(
+        u"Reduce Transparency"_s, [&accessibility] { return accessibility.reduceTransparency(); },
         [&accessibility](bool on) { accessibility.setReduceTransparency(on); });
-    addToggle(u"Increase Contrast"_s, [&accessibility] { return accessibility.increaseContrast(); },
+    addToggle(
+        u"Increase Contrast"_s, [&accessibility] { return accessibility.increaseContrast(); },
         [&accessibility](bool on) { accessibility.setIncreaseContrast(on); });
-    addToggle(u"Reduce Motion"_s, [&accessibility] { return accessibility.reduceMotion(); },
+    addToggle(
+        u"Reduce Motion"_s, [&accessibility] { return accessibility.reduceMotion(); },
         [&accessibility](bool on) { accessibility.setReduceMotion(on); });
     controls->addStretch(1);
     column->addLayout(controls);
