@@ -29,9 +29,11 @@ test: build-test
 
 # The quick loop: a Debug build without sanitizers (warnings are errors with CI=1), and only the
 # tests matching T, e.g. `make check T=focus`.
+# An existing build/dev keeps its own options (changing them would rebuild everything).
 dev: deps
-	@cmake -S . -B $(DEV_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLENK_WERROR=$(if $(CI),ON,OFF) \
-		$(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
+	@if [ -n "$(CI)" ] || [ ! -f $(DEV_DIR)/CMakeCache.txt ]; then \
+		cmake -S . -B $(DEV_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLENK_WERROR=$(if $(CI),ON,OFF) \
+			$(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null; fi
 
 check: dev
 	@scripts/check $(DEV_DIR) '$(T)'
