@@ -4,7 +4,11 @@
 # it must find its sounds under share/plenk and show its window.
 set -euo pipefail
 build=$1
-[ -n "${DISPLAY:-}" ] || { echo "install: no DISPLAY (run through scripts/run-tests)"; exit 1; }
+# A display of its own, so no other test's window is taken for this one or gets its clicks.
+if [ -z "${PLENK_INSTALL_DISPLAY:-}" ]; then
+    export PLENK_INSTALL_DISPLAY=1
+    exec "$(dirname "$0")/../../scripts/with-xvfb" "$0" "$@"
+fi
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plenk-prefix.XXXXXX")
 log="$prefix.log"
 pid=""
@@ -37,8 +41,8 @@ cd /
 QT_LOGGING_RULES="plenk.sound.files.info=true" "$prefix/bin/plenk" 2>"$log" &
 pid=$!
 window=""
-for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^plenk\.$' 2>/dev/null | head -n1 || true)
+for _ in $(seq 400); do
+    window=$(xdotool search --onlyvisible --pid $pid --name '^plenk\.$' 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && break
     kill -0 $pid 2>/dev/null || { echo "install: plenk exited early"; cat "$log"; exit 1; }
     sleep 0.05
