@@ -6,6 +6,7 @@
 #include "platform/ResourceBundle.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,8 @@
 namespace plenk {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSoundFiles, "plenk.sound.files", QtWarningMsg)
 
 // Player volume of an ambient layer per unit of gain: the layers sit well under the cues.
 constexpr float ambientPlayerScale = 0.15f;
@@ -186,6 +189,8 @@ LocalSoundBackend::~LocalSoundBackend()
 void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
 {
     const QString wav = QStringLiteral("wav");
+    int cueFiles = 0;
+    int loopFiles = 0;
     for (const SpacePreset space : allSpacePresets) {
         for (const InteractionSound cue : allInteractionSounds) {
             const QString name = interactionCueFileName(cue, space);
@@ -195,6 +200,7 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
             const std::optional<QByteArray> bytes = readCueFile(*path);
             if (!bytes)
                 continue;
+            ++cueFiles;
             std::vector<std::unique_ptr<LocalSoundPlayer>> players
                 = m_factory->makeCuePlayers(*bytes, voicesPerCueFile);
             if (players.size() != size_t(voicesPerCueFile))
@@ -215,12 +221,20 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
         const std::optional<QString> path = bundle.soundUrl(resourceName(track), m4a);
         if (!path)
             continue;
+        ++loopFiles;
         std::unique_ptr<LocalSoundPlayer> player = m_factory->makeLoopPlayer(*path);
         if (!player)
             continue;
         player->setVolume(0.0f);
         m_ambientPlayers[track] = std::move(player);
     }
+    // Files found, whether or not an audio device could play them: a wrong resource folder
+    // (an install that does not find share/plenk) shows here rather than as silence.
+    if (cueFiles == 0 && loopFiles == 0)
+        qCWarning(lcSoundFiles, "no sound files under %s", qUtf8Printable(bundle.root()));
+    else
+        qCInfo(
+            lcSoundFiles, "%d cue files and %d loops read from %s", cueFiles, loopFiles, qUtf8Printable(bundle.root()));
 }
 
 void LocalSoundBackend::setOnAmbientPlaybackFailure(AmbientFailureHandler handler)
