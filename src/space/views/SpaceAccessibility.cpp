@@ -73,18 +73,16 @@ void setAccessibleValue(QWidget *widget, const QString &value)
         return true;
     }();
     Q_UNUSED(installed);
-    const bool first = !widget->property(valueProperty).isValid();
-    if (!first && widget->property(valueProperty).toString() == value)
+    if (widget->property(valueProperty).isValid() && widget->property(valueProperty).toString() == value)
         return;
     widget->setProperty(valueProperty, value);
     if (!QAccessible::isActive())
         return;
-    if (first) {
-        // An interface made before the value existed keeps the stock behaviour; drop it.
-        if (QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
-            existing && !dynamic_cast<ValuedAccessible *>(existing))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
-    }
+    // An interface made before the value existed (a name change makes one) keeps the stock
+    // behaviour; drop it so the next query comes here.
+    if (QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
+        existing && !dynamic_cast<ValuedAccessible *>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
     QAccessibleValueChangeEvent event(widget, value);
     QAccessible::updateAccessibility(&event);
 }
