@@ -44,6 +44,9 @@ public:
     [[nodiscard]] qint64 position(int voice) const;
     // True from a start until a stop, the end of a clip that does not loop, or a failed decode.
     [[nodiscard]] bool isPlaying(int voice) const;
+    // The voices that ended on their own (their sound ran out, or their source failed to
+    // decode) since the last call, each start reported once.
+    [[nodiscard]] std::vector<int> takeEndedVoices();
 
     // Render thread ---------------------------------------------------------------------
     // Mixes every voice into `out` (interleaved stereo, `frames` frames, overwritten). Answers
@@ -51,6 +54,8 @@ public:
     bool render(float *out, qsizetype frames);
     // True when a voice plays, fades out, or has a start or stop not yet taken up.
     [[nodiscard]] bool hasWork() const;
+    // Counts the voices that ended on their own; any thread.
+    [[nodiscard]] std::uint32_t endedCount() const { return m_endedCount.load(std::memory_order_acquire); }
 
 private:
     // Written by the main thread, read by the render thread (and the reverse for the last two).
@@ -69,6 +74,7 @@ private:
         bool allocated = false;
         bool playing = false;
         std::uint64_t serial = 0;
+        std::uint64_t reportedSerial = 0;
         qint64 startFrame = 0;
         float gain = 0.0f;
     };
@@ -94,6 +100,7 @@ private:
 
     void publish(int voice, bool playing);
     void takeTransport(int voice, std::uint64_t transport);
+    void endOnItsOwn(RenderSide &r, Shared &s);
     void mixVoice(int voice, float *out, qsizetype frames);
     void mixTail(RenderSide &r, float *out, qsizetype frames) const;
 
@@ -105,6 +112,7 @@ private:
     std::array<RenderSide, maxVoices> m_render {};
     // One past the highest slot ever allocated: the render thread looks no further.
     std::atomic<int> m_highWater {0};
+    std::atomic<std::uint32_t> m_endedCount {0};
 };
 
 // Keeps a mixed sample inside full scale: unchanged up to 0.8, then bent smoothly towards 1,
