@@ -35,7 +35,9 @@ AudioEngine::AudioEngine(Output output, int offlineSampleRate, QObject *parent)
 {
     m_decoder.setMaxThreadCount(1);
     const int rate = m_offline ? offlineSampleRate : mixingRate;
-    m_ambience = std::make_unique<AudioMixer>(rate);
+    // The ambience is rendered a quarter of its buffer at a time (see PulseOutput): its level
+    // changes glide over such a block.
+    m_ambience = std::make_unique<AudioMixer>(rate, m_offline ? AudioMixer::rampSeconds : ambienceBufferSeconds / 4);
     m_cues = std::make_unique<AudioMixer>(rate);
     if (m_offline)
         return;
@@ -66,7 +68,8 @@ AudioEngine::AudioEngine(Output output, int offlineSampleRate, QObject *parent)
     m_retry = std::make_unique<platform::BootTimeTimer>();
     QObject::connect(m_retry.get(), &platform::BootTimeTimer::timeout, this, [this] { retryConnection(); });
     if (!m_output->connect())
-        QMetaObject::invokeMethod(this, [this] { onLost(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { onLost(); }, Qt::QueuedConnection);
 }
 
 AudioEngine::~AudioEngine()
@@ -156,7 +159,8 @@ void AudioEngine::decode(LoopFile &loop)
         if (!decoded || decoded->frames() == 0) {
             source->failed.store(true, std::memory_order_release);
             // A voice waiting for it ends, and says so, even while no stream pulls the mix.
-            QMetaObject::invokeMethod(this, [this] { reportEndedVoices(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { reportEndedVoices(); }, Qt::QueuedConnection);
             return;
         }
         source->storage = std::make_unique<AudioClip>(std::move(*decoded));
@@ -229,8 +233,8 @@ bool AudioVoice::play()
         return false;
     }
     if (loops) {
-        const auto found = std::ranges::find_if(
-            m_engine.m_loops, [this](const auto &loop) { return loop->source == m_source; });
+        const auto found
+            = std::ranges::find_if(m_engine.m_loops, [this](const auto &loop) { return loop->source == m_source; });
         if (found != m_engine.m_loops.end())
             m_engine.decode(**found);
     }
@@ -246,7 +250,13 @@ int AudioVoice::slot() const
 
 void AudioVoice::stop()
 {
+    const bool audibleLoop
+        = &m_mixer == m_engine.m_ambience.get() && m_mixer.isPlaying(m_slot) && m_mixer.gain(m_slot) > 0;
     m_mixer.stop(m_slot);
+    // Layers fade to silence before they stop; one stopped while audible stops at once (mute,
+    // volume 0), so the second of it already buffered at the server is dropped.
+    if (audibleLoop && m_engine.m_output)
+        m_engine.m_output->flush(0);
 }
 
 bool AudioVoice::isPlaying() const

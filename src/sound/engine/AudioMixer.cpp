@@ -23,9 +23,9 @@ float softLimit(float sample)
     return sample < 0 ? -limited : limited;
 }
 
-AudioMixer::AudioMixer(int sampleRate)
+AudioMixer::AudioMixer(int sampleRate, double ramp)
     : m_sampleRate(sampleRate)
-    , m_rampFrames(std::max(1, int(std::lround(rampSeconds * sampleRate))))
+    , m_rampFrames(std::max(1, int(std::lround(ramp * sampleRate))))
     , m_declickFrames(std::max(1, int(std::lround(declickSeconds * sampleRate))))
 {
 }

@@ -23,7 +23,9 @@ public:
     // A voice stopped while sounding fades out over this long instead of cutting off.
     static constexpr double declickSeconds = 0.004;
 
-    explicit AudioMixer(int sampleRate);
+    // `ramp` is how long a volume change glides; a mixer rendered far ahead in large blocks
+    // glides over a block, so that a stepped fade stays smooth.
+    explicit AudioMixer(int sampleRate, double ramp = rampSeconds);
     Q_DISABLE_COPY_MOVE(AudioMixer)
 
     [[nodiscard]] int sampleRate() const { return m_sampleRate; }

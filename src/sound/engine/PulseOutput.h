@@ -45,6 +45,9 @@ public:
     // Opens stream `index` if the server is there and it is not open yet.
     void wake(int index);
     [[nodiscard]] bool isStreamOpen(int index) const;
+    // Drops what stream `index` has buffered at the server and fills it anew from the mixer, so
+    // that a stop made now is heard now rather than a buffer later.
+    void flush(int index);
 
 private:
     struct Stream;

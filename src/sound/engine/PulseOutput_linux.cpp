@@ -31,7 +31,8 @@ struct PulseOutput::Stream {
     std::atomic<bool> open {false};
 };
 
-PulseOutput::PulseOutput(std::array<StreamSpec, streamCount> streams, int sampleRate, std::function<void(Event)> onEvent)
+PulseOutput::PulseOutput(
+    std::array<StreamSpec, streamCount> streams, int sampleRate, std::function<void(Event)> onEvent)
     : m_sampleRate(sampleRate)
     , m_onEvent(std::move(onEvent))
 {
@@ -120,6 +121,19 @@ void PulseOutput::wake(int index)
     pa_threaded_mainloop_unlock(m_loop);
 }
 
+void PulseOutput::flush(int index)
+{
+    if (!m_loop)
+        return;
+    Stream &stream = *m_streams[size_t(index)];
+    pa_threaded_mainloop_lock(m_loop);
+    if (stream.stream && pa_stream_get_state(stream.stream) == PA_STREAM_READY) {
+        if (pa_operation *operation = pa_stream_flush(stream.stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
 bool PulseOutput::isStreamOpen(int index) const
 {
     return m_streams[size_t(index)]->open.load(std::memory_order_acquire);
@@ -192,7 +206,8 @@ void PulseOutput::closeStream(Stream &stream)
         return;
     pa_stream_set_write_callback(stream.stream, nullptr, nullptr);
     pa_stream_set_state_callback(stream.stream, nullptr, nullptr);
-    if (pa_stream_get_state(stream.stream) == PA_STREAM_READY || pa_stream_get_state(stream.stream) == PA_STREAM_CREATING)
+    if (pa_stream_get_state(stream.stream) == PA_STREAM_READY
+        || pa_stream_get_state(stream.stream) == PA_STREAM_CREATING)
         pa_stream_disconnect(stream.stream);
     pa_stream_unref(stream.stream);
     stream.stream = nullptr;
