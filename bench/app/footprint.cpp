@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
@@ -71,10 +72,10 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Context switches of every thread of `pid`: each is the thread waking up (or being preempted).
-long long switches(pid_t pid)
+// Context switches of each thread of `pid`: each is the thread waking up (or being preempted).
+std::map<QString, long long> switches(pid_t pid)
 {
-    long long total = 0;
+    std::map<QString, long long> threads;
     const QDir tasks(u"/proc/%1/task"_s.arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task + u"/status"_s));
@@ -82,9 +83,20 @@ long long switches(pid_t pid)
             continue;
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                threads[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
-    return total;
+    return threads;
+}
+
+// Wake-ups a second since `before`, of the threads alive now (one that ended meanwhile is lost).
+double wakesSince(pid_t pid, const std::map<QString, long long> &before, double seconds)
+{
+    long long total = 0;
+    for (const auto &[thread, count] : switches(pid)) {
+        const auto earlier = before.find(thread);
+        total += count - (earlier != before.end() ? earlier->second : 0);
+    }
+    return double(total) / seconds;
 }
 
 // User plus system CPU seconds of `pid`.
@@ -223,14 +235,14 @@ std::optional<Run> measureWindow(MapWatcher &x, const QStringList &command, cons
     run.startSeconds = mapped->second - started;
     sleepFor(3);
     run.rss = rssMegabytes(pid);
-    long long before = switches(pid);
+    auto before = switches(pid);
     sleepFor(idleSeconds);
-    run.wakesVisible = double(switches(pid) - before) / idleSeconds;
+    run.wakesVisible = wakesSince(pid, before, idleSeconds);
     x.unmap(mapped->first);
     sleepFor(1);
     before = switches(pid);
     sleepFor(idleSeconds);
-    run.wakesHidden = double(switches(pid) - before) / idleSeconds;
+    run.wakesHidden = wakesSince(pid, before, idleSeconds);
     stop(pid);
     return run;
 }
@@ -329,9 +341,9 @@ struct PlayCost {
 PlayCost measurePlayback(pid_t client, pid_t server, double seconds)
 {
     const double cpuBefore = cpuSeconds(client) + cpuSeconds(server);
-    const long long before = switches(client);
+    const auto before = switches(client);
     sleepFor(seconds);
-    return {cpuSeconds(client) + cpuSeconds(server) - cpuBefore, double(switches(client) - before) / seconds};
+    return {cpuSeconds(client) + cpuSeconds(server) - cpuBefore, wakesSince(client, before, seconds)};
 }
 
 } // namespace
@@ -400,7 +412,7 @@ int main(int argc, char *argv[])
     x.drain();
     const pid_t plenk = spawn({QStringLiteral(PLENK_BINARY)}, ambienceEnv);
     x.waitForMap(20);
-    sleepFor(4); // decoded and faded in
+    sleepFor(8); // decoded and faded in
     const PlayCost plenkCost = measurePlayback(plenk, serverPid, ambienceSeconds);
     stop(plenk);
 
