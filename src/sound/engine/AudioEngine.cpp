@@ -16,7 +16,9 @@ namespace plenk {
 
 namespace {
 
-constexpr int mixingRate = 48000;
+// The rate of the bundled sounds, so that none is converted in the process (the server converts
+// the streams when its device runs at another rate).
+constexpr int mixingRate = 44100;
 // Waits between attempts to reach a sound server that went away; after the last, the next
 // sound asked for tries again.
 constexpr double retrySeconds[] = {0.5, 1, 2, 4, 8, 15, 30};
@@ -134,8 +136,10 @@ const ClipSource *AudioEngine::addClip(const AudioClip &clip)
 
 std::expected<const ClipSource *, AudioDecodeError> AudioEngine::addLoopFile(const QString &path)
 {
-    if (auto probed = probeAudioFile(path); !probed)
-        return std::unexpected(probed.error());
+    // Only a look at the header now: the decoder (and its libraries) load when a loop first
+    // plays, and a file it then refuses ends its voice.
+    if (!looksLikeMpeg4(path))
+        return std::unexpected(AudioDecodeError::cannotOpen);
     m_sources.push_back(std::make_unique<ClipSource>());
     auto loop = std::make_unique<LoopFile>();
     loop->source = m_sources.back().get();

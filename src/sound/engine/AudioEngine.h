@@ -51,8 +51,8 @@ public:
 
     // A ready source from decoded sound, converted to the mixing rate; nullptr when that fails.
     [[nodiscard]] const ClipSource *addClip(const AudioClip &clip);
-    // A source for a looping file: opened and checked now, decoded and converted on the engine's
-    // worker thread when a voice first plays it. A voice started before the decoding ends waits
+    // A source for a looping file: its header checked now, decoded and converted on the
+    // engine's worker thread when a voice first plays it (a file refused then ends the voice). A voice started before the decoding ends waits
     // silently at its start.
     [[nodiscard]] std::expected<const ClipSource *, AudioDecodeError> addLoopFile(const QString &path);
     // A voice reading `source`; nullptr when every voice is taken. Voices must not outlive the

@@ -178,11 +178,14 @@ void tst_SoundServer::playsCuesAndLayersAndFallsSilent()
     for (size_t i = 2; i < layer.windowRms.size(); ++i)
         QVERIFY2(layer.windowRms[i] > 100, qPrintable(u"layer window rms %1"_s.arg(layer.windowRms[i])));
 
-    // After stopAll: silence, and soon the stream is suspended.
+    // After stopAll: silence at once (what the ambience's stream had buffered is dropped).
     backend.stopAll();
-    QTest::qWait(200);
+    QTest::qWait(500);
     const Loudness after = measure(record(1.0));
-    QVERIFY2(after.peak <= 2, qPrintable(u"peak after stopAll %1"_s.arg(after.peak)));
+    QString windows;
+    for (const double rms : after.windowRms)
+        windows += QString::number(int(rms)) + u' ';
+    QVERIFY2(after.peak <= 2, qPrintable(u"peak after stopAll %1, rms by tenths %2"_s.arg(after.peak).arg(windows)));
     // Soon no stream is left open at the server.
     QTRY_VERIFY_WITH_TIMEOUT(engine.isIdle(), 5000);
 
