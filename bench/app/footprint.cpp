@@ -92,9 +92,17 @@ std::map<QString, long long> switches(pid_t pid)
 double wakesSince(pid_t pid, const std::map<QString, long long> &before, double seconds)
 {
     long long total = 0;
+    const bool show = qEnvironmentVariableIsSet("PLENK_BENCH_THREADS");
     for (const auto &[thread, count] : switches(pid)) {
         const auto earlier = before.find(thread);
-        total += count - (earlier != before.end() ? earlier->second : 0);
+        const long long woke = count - (earlier != before.end() ? earlier->second : 0);
+        total += woke;
+        if (show && woke > 0) {
+            QFile comm(u"/proc/%1/task/%2/comm"_s.arg(pid).arg(thread));
+            (void)comm.open(QIODevice::ReadOnly);
+            std::fprintf(stderr, "    thread %s %s: %.2f/s\n", qPrintable(thread), comm.readAll().trimmed().constData(),
+                double(woke) / seconds);
+        }
     }
     return double(total) / seconds;
 }
@@ -265,9 +273,9 @@ struct SoundServer {
         env.insert(u"PULSE_RUNTIME_PATH"_s, dir.filePath(u"pulse"_s));
         process.setProcessEnvironment(env);
         process.start(pulseaudio,
-            {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=false"_s,
-                u"--system=false"_s, u"--log-level=error"_s, u"-L"_s, u"module-null-sink sink_name=bench rate=48000"_s,
-                u"-L"_s, u"module-native-protocol-unix auth-anonymous=1 socket="_s + socket});
+            {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=false"_s, u"--system=false"_s,
+                u"--log-level=error"_s, u"-L"_s, u"module-null-sink sink_name=bench rate=48000"_s, u"-L"_s,
+                u"module-native-protocol-unix auth-anonymous=1 socket="_s + socket});
         if (!process.waitForStarted(5000))
             return false;
         for (int i = 0; i < 100 && !QFileInfo::exists(socket); ++i)
@@ -291,7 +299,8 @@ QStringList plenkEnvironment(const QString &root, bool ambience)
         u"XDG_RUNTIME_DIR="_s + root + u"/runtime"_s};
     for (const QString &entry : env)
         QDir().mkpath(entry.section(u'=', 1));
-    QFile::setPermissions(root + u"/runtime"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        root + u"/runtime"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (const QString &entry : env)
         qputenv(entry.section(u'=', 0, 0).toUtf8(), entry.section(u'=', 1).toUtf8());
     const auto paths = platform::AppPaths::fromEnvironment();
@@ -423,10 +432,11 @@ int main(int argc, char *argv[])
         paplayCost = measurePlayback(player, serverPid, ambienceSeconds);
         stop(player);
     }
-    std::printf("ambience for %.0f s (Plenk, three layers | paplay, one loop, default buffer | ratio)\n",
-        ambienceSeconds);
+    std::printf(
+        "ambience for %.0f s (Plenk, three layers | paplay, one loop, default buffer | ratio)\n", ambienceSeconds);
     std::printf("  %-36s %9.2f s    | %9.2f s    | %s\n", "CPU, player plus sound server", plenkCost.cpu,
-        paplayCost.cpu, paplayCost.cpu > 0 ? qPrintable(QString::number(plenkCost.cpu / paplayCost.cpu, 'f', 2) + u'x') : "-");
+        paplayCost.cpu,
+        paplayCost.cpu > 0 ? qPrintable(QString::number(plenkCost.cpu / paplayCost.cpu, 'f', 2) + u'x') : "-");
     std::printf("  %-36s %9.2f /s   | %9.2f /s   |\n", "wake-ups/s of the player", plenkCost.wakes, paplayCost.wakes);
     return 0;
 }

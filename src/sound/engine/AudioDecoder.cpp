@@ -25,8 +25,8 @@ const AudioDecoderModuleApi *loadModule()
             if (!QFileInfo::exists(path))
                 continue;
             QLibrary library(path);
-            const auto entry
-                = reinterpret_cast<decltype(&plenk_audio_decoder_module)>(library.resolve("plenk_audio_decoder_module"));
+            const auto entry = reinterpret_cast<decltype(&plenk_audio_decoder_module)>(
+                library.resolve("plenk_audio_decoder_module"));
             const AudioDecoderModuleApi *found = entry ? entry() : nullptr;
             if (found && found->version == AudioDecoderModuleApi::currentVersion) {
                 api = found; // the library stays loaded for the life of the process

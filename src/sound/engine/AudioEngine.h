@@ -33,7 +33,7 @@ class AudioEngine final : public QObject {
 public:
     enum class Output { device, offline };
     // The ambience's buffer at the server: long, since no layer needs to start on the beat.
-    static constexpr double ambienceBufferSeconds = 1.0;
+    static constexpr double ambienceBufferSeconds = 2.0;
     static constexpr double cueBufferSeconds = 0.04;
     // Slots of looping voices start here; those below are cue voices.
     static constexpr int loopSlotBase = AudioMixer::maxVoices;
@@ -52,8 +52,8 @@ public:
     // A ready source from decoded sound, converted to the mixing rate; nullptr when that fails.
     [[nodiscard]] const ClipSource *addClip(const AudioClip &clip);
     // A source for a looping file: its header checked now, decoded and converted on the
-    // engine's worker thread when a voice first plays it (a file refused then ends the voice). A voice started before the decoding ends waits
-    // silently at its start.
+    // engine's worker thread when a voice first plays it (a file refused then ends the voice). A voice started before
+    // the decoding ends waits silently at its start.
     [[nodiscard]] std::expected<const ClipSource *, AudioDecodeError> addLoopFile(const QString &path);
     // A voice reading `source`; nullptr when every voice is taken. Voices must not outlive the
     // engine.

@@ -203,7 +203,7 @@ void tst_SoundServer::lostServerIsReportedAndAmbienceReturns()
     sound.setVolume(1.0);
     sound.selectSpace(SpacePreset::rainyWindow, false);
     QVERIFY(sound.isAmbientPlaying());
-    QTest::qWait(3500); // decoded, faded in and through the stream's buffer
+    QTest::qWait(4500); // decoded, faded in and through the stream's buffer
     const auto loud = [](const Loudness &level) {
         QString shown;
         for (const double rms : level.windowRms)
@@ -229,7 +229,7 @@ void tst_SoundServer::lostServerIsReportedAndAmbienceReturns()
     QVERIFY2(startServer(), qPrintable(m_skip));
     QTRY_VERIFY_WITH_TIMEOUT(sound.isAmbientPlaying(), 15000);
     QCOMPARE(sound.cueStatus(), std::nullopt);
-    QTest::qWait(3500);
+    QTest::qWait(4500);
     const auto after = loud(measure(record(1.2)));
     QVERIFY2(after.first, qPrintable(after.second));
 }
