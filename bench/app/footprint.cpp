@@ -9,6 +9,8 @@
 // PLENK_BENCH_AMBIENCE_SECONDS (60) set the lengths.
 #include "sound/SoundService.h"
 #include "sound/engine/AudioDecoder.h"
+#include "sound/engine/AudioEngine.h"
+#include "sound/engine/WavReader.h"
 
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -355,6 +357,55 @@ PlayCost measurePlayback(pid_t client, pid_t server, double seconds)
     return {cpuSeconds(client) + cpuSeconds(server) - cpuBefore, wakesSince(client, before, seconds)};
 }
 
+// Milliseconds from a cue's trigger to its first sound at the null sink's monitor, or -1. A
+// silent low-latency stream keeps the sink's blocks short, so the monitor arrives as it is
+// played and the bytes read at the trigger mark the trigger's place in the recording.
+double cueLatencyMs(const QString &socket)
+{
+    const QString parec = QStandardPaths::findExecutable(u"parec"_s);
+    const QString pacat = QStandardPaths::findExecutable(u"pacat"_s);
+    QFile wav(QStringLiteral(PLENK_RESOURCES_DIR "/Sounds/sound-button.wav"));
+    if (parec.isEmpty() || pacat.isEmpty() || !wav.open(QIODevice::ReadOnly))
+        return -1;
+    const auto clip = readWav(wav.readAll());
+    if (!clip)
+        return -1;
+    const QString server = u"--server=unix:"_s + socket;
+    QProcess keeper;
+    keeper.setStandardInputFile(u"/dev/zero"_s);
+    keeper.start(pacat, {server, u"--playback"_s, u"--raw"_s, u"--latency-msec=10"_s});
+    QProcess recorder;
+    recorder.start(parec, {server, u"--device=bench.monitor"_s, u"--raw"_s, u"--format=s16le"_s, u"--rate=48000"_s,
+                              u"--channels=2"_s, u"--latency-msec=5"_s});
+    AudioEngine engine;
+    const ClipSource *source = engine.addClip(*clip);
+    auto voice = engine.makeVoice(source, false);
+    voice->setVolume(0.35f);
+    QByteArray recorded;
+    const auto pump = [&](double seconds) {
+        const double until = now() + seconds;
+        while (now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            recorder.waitForReadyRead(5);
+            recorded += recorder.readAllStandardOutput();
+        }
+    };
+    pump(1.5);
+    const qsizetype triggerFrame = recorded.size() / 4;
+    if (!voice->play())
+        return -1;
+    pump(1.0);
+    recorder.kill();
+    keeper.kill();
+    recorder.waitForFinished();
+    keeper.waitForFinished();
+    const auto *samples = reinterpret_cast<const qint16 *>(recorded.constData());
+    for (qsizetype frame = triggerFrame; frame < recorded.size() / 4; ++frame)
+        if (std::abs(samples[2 * frame]) > 200)
+            return double(frame - triggerFrame) * 1000.0 / 48000.0;
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -438,5 +489,13 @@ int main(int argc, char *argv[])
         paplayCost.cpu,
         paplayCost.cpu > 0 ? qPrintable(QString::number(plenkCost.cpu / paplayCost.cpu, 'f', 2) + u'x') : "-");
     std::printf("  %-36s %9.2f /s   | %9.2f /s   |\n", "wake-ups/s of the player", plenkCost.wakes, paplayCost.wakes);
+
+    qputenv("PULSE_SERVER", (u"unix:"_s + server.socket).toUtf8());
+    std::vector<double> latencies;
+    for (int round = 0; round < rounds; ++round)
+        if (const double ms = cueLatencyMs(server.socket); ms >= 0)
+            latencies.push_back(ms);
+    std::printf("cue, trigger to first sound at the sink's monitor (median of %zu): %.1f ms\n", latencies.size(),
+        median(latencies));
     return 0;
 }
