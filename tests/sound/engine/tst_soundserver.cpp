@@ -181,7 +181,9 @@ void tst_SoundServer::playsCuesAndLayersAndFallsSilent()
     // After stopAll: silence at once (what the ambience's stream had buffered is dropped).
     backend.stopAll();
     QTest::qWait(500);
-    const Loudness after = measure(record(1.0));
+    // Past the recorder's own first two tenths (the sink may still hand over a block it
+    // rendered before the stop).
+    const Loudness after = measure(record(1.0).mid(rate / 5 * 4));
     QString windows;
     for (const double rms : after.windowRms)
         windows += QString::number(int(rms)) + u' ';
