@@ -153,6 +153,7 @@ SoundsModule::SoundsModule(
     follow(&SoundService::volumeChanged);
     follow(&SoundService::interactionVolumeChanged);
     follow(&SoundService::lastPlaybackIssueChanged);
+    follow(&SoundService::isOutputAvailableChanged);
 }
 
 AmbientLayerRow *SoundsModule::layerRow(AmbientTrack track) const
