@@ -39,13 +39,6 @@ public:
     ~SolitaireSessionStandIn() = default;
 };
 
-class MinesweeperSessionStandIn final {
-    Q_DISABLE_COPY_MOVE(MinesweeperSessionStandIn)
-public:
-    explicit MinesweeperSessionStandIn(platform::UserDefaults &) { }
-    ~MinesweeperSessionStandIn() = default;
-};
-
 class LivingSpacePreferencesStandIn final {
     Q_DISABLE_COPY_MOVE(LivingSpacePreferencesStandIn)
 public:
