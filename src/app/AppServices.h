@@ -18,12 +18,10 @@
 #include "sound/InteractionSound.h"
 #include "sound/SoundService.h"
 #include "sound/WelcomeDraft.h"
+#include "space/LivingSpacePreferences.h"
 #include "ui/ReadingPreferences.h"
 
 namespace plenk {
-
-// Living space
-using LivingSpacePreferences = LivingSpacePreferencesStandIn;
 
 // Home
 using DashboardLayout = DashboardLayoutStandIn;

@@ -5,6 +5,8 @@
 
 #include <QMetaObject>
 
+#include <cstdio>
+
 namespace plenk {
 
 QuitFailureAlert quitFailureAlert(const std::optional<QString> &recoveryError)
@@ -12,8 +14,10 @@ QuitFailureAlert quitFailureAlert(const std::optional<QString> &recoveryError)
     return {
         QStringLiteral("Focus needs a moment before Plenk can quit."),
         recoveryError.value_or(QStringLiteral("Plenk could not confirm that its pending Focus notification was "
-                                              "cancelled. Your session is still available. Try Quit again.")),
+                                              "cancelled. Your session is still available. Try Quit again."))
+            + QStringLiteral(" If you quit anyway, the saved session may show more time than ran."),
         QStringLiteral("Keep Plenk open"),
+        QStringLiteral("Quit anyway"),
     };
 }
 
@@ -146,10 +150,18 @@ QCoro::Task<> PlenkAppDelegate::runTermination(QPointer<PlenkStore> store)
         co_return;
     m_terminationTaskActive = false;
     const bool silent = m_terminationUnattended;
+    if (!mayTerminate && silent) {
+        // Nobody is there to see an alert: the journal gets the reason instead.
+        const QString reason = store ? store->focus().recoveryError().value_or(QString()) : QString();
+        std::fprintf(stderr, "plenk: the Focus quit step failed: %s\n", qPrintable(reason));
+        std::fflush(stderr);
+    }
     Q_EMIT replyToApplicationShouldTerminate(mayTerminate);
     if (mayTerminate || silent || !self || !store || !m_showQuitFailure)
         co_return;
-    m_showQuitFailure(quitFailureAlert(store->focus().recoveryError()));
+    const bool quitAnyway = m_showQuitFailure(quitFailureAlert(store->focus().recoveryError()));
+    if (quitAnyway && self)
+        Q_EMIT quitAnywayRequested();
 }
 
 void PlenkAppDelegate::applicationWillTerminate()

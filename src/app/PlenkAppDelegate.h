@@ -23,6 +23,8 @@ struct QuitFailureAlert {
     QString messageText;
     QString informativeText;
     QString buttonTitle;
+    // Quits although the session may not be saved as it stands.
+    QString quitAnywayTitle;
 
     friend bool operator==(const QuitFailureAlert &, const QuitFailureAlert &) = default;
 };
@@ -57,7 +59,8 @@ public:
     static inline const QString quitAction = QStringLiteral("quitting Plenk");
 
     using ConfirmExit = std::function<bool(const QString &action)>;
-    using ShowQuitFailure = std::function<void(const QuitFailureAlert &alert)>;
+    // True when the user chose to quit anyway.
+    using ShowQuitFailure = std::function<bool(const QuitFailureAlert &alert)>;
 
     explicit PlenkAppDelegate(QObject *parent = nullptr);
     ~PlenkAppDelegate() override;
@@ -109,6 +112,8 @@ public:
 Q_SIGNALS:
     // The answer to an earlier `later`: true lets termination go on.
     void replyToApplicationShouldTerminate(bool shouldTerminate);
+    // After a failed quit step the user chose "Quit anyway" in the alert.
+    void quitAnywayRequested();
 
 private:
     QCoro::Task<> runTermination(QPointer<PlenkStore> store);

@@ -23,8 +23,9 @@ QuitCoordinator::QuitCoordinator(PlenkAppDelegate &delegate, Options options, QO
     // count time spent asleep.
     m_grace.setSingleShot(true);
     m_grace.setInterval(m_options.graceMilliseconds);
-    connect(&m_grace, &QTimer::timeout, this, &QuitCoordinator::finish);
+    connect(&m_grace, &QTimer::timeout, this, [this] { finish(); });
     connect(&delegate, &PlenkAppDelegate::replyToApplicationShouldTerminate, this, &QuitCoordinator::onReply);
+    connect(&delegate, &PlenkAppDelegate::quitAnywayRequested, this, [this] { finish(); });
 }
 
 QuitCoordinator::~QuitCoordinator() = default;
@@ -103,11 +104,12 @@ void QuitCoordinator::ask(PlenkAppDelegate::TerminationKind kind)
 void QuitCoordinator::onReply(bool shouldTerminate)
 {
     m_waitingForReply = false;
+    // The system ends Plenk either way; a quit step that failed is told by the exit status.
     if (shouldTerminate || m_unattended)
-        finish();
+        finish(shouldTerminate ? 0 : failedQuitExitCode);
 }
 
-void QuitCoordinator::finish()
+void QuitCoordinator::finish(int code)
 {
     if (m_finished)
         return;
@@ -119,7 +121,7 @@ void QuitCoordinator::finish()
     // The delay inhibitor goes with the process anyway; letting go now lets a shutdown go on.
     if (m_shutdownWatcher)
         m_shutdownWatcher->releaseShutdownDelay();
-    m_options.exit(0);
+    m_options.exit(code);
 }
 
 } // namespace plenk

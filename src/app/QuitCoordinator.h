@@ -27,6 +27,9 @@ class QuitCoordinator final : public QObject {
 public:
     // Well inside the few seconds a session manager or a service stop allows.
     static constexpr int defaultGraceMilliseconds = 1500;
+    // The exit status of a quit the system asked for whose Focus quit step failed (the session
+    // may not be saved as it stands; the reason went to standard error).
+    static constexpr int failedQuitExitCode = 1;
 
     struct Options {
         // Ends the event loop with this code; none: QCoreApplication::exit.
@@ -61,7 +64,7 @@ public:
 private:
     void ask(PlenkAppDelegate::TerminationKind kind);
     void onReply(bool shouldTerminate);
-    void finish();
+    void finish(int code = 0);
 
     QPointer<PlenkAppDelegate> m_delegate;
     Options m_options;

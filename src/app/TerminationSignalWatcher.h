@@ -19,6 +19,11 @@ public:
     explicit TerminationSignalWatcher(QObject *parent = nullptr);
     ~TerminationSignalWatcher() override;
 
+    // Installs the handlers without a watcher, so that a signal that comes before the event loop
+    // runs is kept until a watcher reads it instead of killing the process. Call it first thing in
+    // main, before anything is built. True when they are (or already were) installed.
+    static bool installHandlers();
+
     // False when the pipe or the handlers could not be set up (or another watcher exists).
     [[nodiscard]] bool isActive() const { return m_active; }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ constexpr std::array watchedSignals {SIGTERM, SIGINT};
 
 // Shared with the handler; written only while no handler of ours is installed.
 std::atomic<int> writeFd {-1};
+int readFd = -1;
+bool watcherExists = false;
 std::array<struct sigaction, watchedSignals.size()> previousActions {};
 
 extern "C" void onTerminationSignal(int signalNumber)
@@ -34,15 +37,14 @@ extern "C" void onTerminationSignal(int signalNumber)
 
 } // namespace
 
-TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent)
-    : QObject(parent)
+bool TerminationSignalWatcher::installHandlers()
 {
     if (writeFd.load() >= 0)
-        return;
+        return true;
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    m_readFd = fds[0];
+        return false;
+    readFd = fds[0];
     writeFd.store(fds[1]);
 
     struct sigaction action { };
@@ -54,11 +56,29 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent)
             for (std::size_t j = 0; j < i; ++j)
                 ::sigaction(watchedSignals[j], &previousActions[j], nullptr);
             ::close(writeFd.exchange(-1));
-            ::close(std::exchange(m_readFd, -1));
-            return;
+            ::close(std::exchange(readFd, -1));
+            return false;
         }
     }
+    // A launcher may hand the signals over blocked (the mask survives exec): one that came
+    // meanwhile is delivered to the handler now instead of waiting for ever.
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (const int signalNumber : watchedSignals)
+        sigaddset(&watched, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+    return true;
+}
+
+TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent)
+    : QObject(parent)
+{
+    if (watcherExists || !installHandlers())
+        return;
+    watcherExists = true;
+    m_readFd = readFd;
     m_active = true;
+    // A signal that came before the watcher waits in the pipe and is read once the loop runs.
     m_notifier = std::make_unique<QSocketNotifier>(m_readFd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignalWatcher::onReadable);
 }
@@ -70,7 +90,8 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
     restoreHandlers();
     m_notifier.reset();
     ::close(writeFd.exchange(-1));
-    ::close(m_readFd);
+    ::close(std::exchange(readFd, -1));
+    watcherExists = false;
 }
 
 void TerminationSignalWatcher::restoreHandlers()

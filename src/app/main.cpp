@@ -2,6 +2,7 @@
 #include "app/PlenkApp.h"
 #include "app/QuitCoordinator.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignalWatcher.h"
 #include "app/views/AppWindows.h"
 
 #include "platform/AppPaths.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is built: a SIGTERM or SIGINT in the first moments waits for the event loop
+    // and goes through the quit path instead of killing Plenk mid-way.
+    plenk::TerminationSignalWatcher::installHandlers();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plenk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenk"));
@@ -23,6 +27,8 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
+    // The settings are nobody else's business, whatever the umask.
+    plenk::platform::ensurePrivateFolder(paths.configDir);
     // Every long-lived service exists before the first window.
     const plenk::PlenkApp plenkApp(plenk::platform::UserDefaults::open(paths.defaultsDatabase()), paths);
 

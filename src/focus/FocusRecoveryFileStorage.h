@@ -27,6 +27,7 @@ public:
     [[nodiscard]] static QString defaultFilePath(const platform::AppPaths &paths);
 
     [[nodiscard]] QString filePath() const { return m_path; }
+    [[nodiscard]] QString location() const override { return m_path; }
 
     [[nodiscard]] std::expected<std::optional<QByteArray>, FocusRecoveryError> read() override;
     [[nodiscard]] std::expected<void, FocusRecoveryError> compareAndWrite(

@@ -16,6 +16,10 @@ class FocusRecoveryStorage {
 public:
     virtual ~FocusRecoveryStorage() = default;
 
+    // Where the snapshot lives, for the sentences that tell the user what to move; empty when
+    // it is nowhere the user could look.
+    [[nodiscard]] virtual QString location() const { return {}; }
+
     // The stored bytes, or nullopt when there is no file.
     [[nodiscard]] virtual std::expected<std::optional<QByteArray>, FocusRecoveryError> read() = 0;
     // Writes `bytes` only when the file still holds `expected` (nullopt: no file expected).

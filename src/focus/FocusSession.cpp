@@ -425,6 +425,7 @@ bool FocusSession::writeSnapshot(const FocusRecoverySnapshot &snapshot, bool pre
     }
     const auto encoded = snapshot.encode();
     std::expected<void, FocusRecoveryError> written;
+    m_lastWriteError.reset();
     if (!encoded) {
         written = std::unexpected(encoded.error());
     } else if (preserveUnreadable) {
@@ -439,6 +440,7 @@ bool FocusSession::writeSnapshot(const FocusRecoverySnapshot &snapshot, bool pre
         setRecoveryError(std::nullopt);
         return true;
     }
+    m_lastWriteError = written.error();
     setRecoveryError(message(written.error()));
     if (preserveUnreadable)
         return false;
@@ -589,7 +591,13 @@ void FocusSession::restoreSavedSession()
         return;
     const auto blockWith = [this](FocusRecoveryError error) {
         setBlockedRecovery(true);
-        setRecoveryError(message(error));
+        const QString where = m_storage->location();
+        // Something that is no plain file of ours sits at the path (a link, folder or pipe, or a
+        // linked folder on the way): only the user can clear it, so say where and how.
+        if (error == FocusRecoveryError::unavailable && !where.isEmpty())
+            setRecoveryError(blockedFileMessage.arg(where));
+        else
+            setRecoveryError(message(error));
     };
     const auto read = m_storage->read();
     if (!read) {
@@ -695,8 +703,13 @@ bool FocusSession::startFresh()
     snapshot.generationID = generation;
     snapshot.completionAcknowledged = true;
     // An unusable or foreign file is copied aside before it is replaced.
-    if (!writeSnapshot(snapshot, m_blockedRecovery))
+    if (!writeSnapshot(snapshot, m_blockedRecovery)) {
+        // Nothing Plenk can open may be replaced: say why the button did nothing.
+        const QString where = m_storage ? m_storage->location() : QString();
+        if (m_lastWriteError == FocusRecoveryError::unavailable && !where.isEmpty())
+            setRecoveryError(startFreshBlockedMessage.arg(where));
         return false;
+    }
     cancelTasks();
     m_sessionID = session;
     m_generationID = generation;

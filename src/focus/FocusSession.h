@@ -77,6 +77,13 @@ public:
         = QStringLiteral("Plenk could not cancel the Focus notification. Please try quitting again.");
     static inline const QString quitCancellationFailedWhileRunningMessage = QStringLiteral(
         "Plenk could not cancel the Focus notification. Your session is still available; please try quitting again.");
+    // %1: the snapshot's path.
+    static inline const QString blockedFileMessage
+        = QStringLiteral("Plenk could not open the saved Focus session at %1. Plenk only uses a plain file there, in "
+                         "folders that are not links. Move or remove what is at that path, then choose Start fresh.");
+    static inline const QString startFreshBlockedMessage
+        = QStringLiteral("Start fresh cannot replace %1: it is not a plain file Plenk may open, and Plenk never "
+                         "deletes what it cannot read. Move or remove it yourself, then choose Start fresh again.");
 
     // Without storage nothing is read or written and every save succeeds. Without a timer
     // factory the loops sleep on the boot-time clock.
@@ -212,6 +219,7 @@ private:
     CueSink m_onSound;
     FocusTaskTimerFactory m_timers;
     std::optional<QByteArray> m_storedBytes;
+    std::optional<FocusRecoveryError> m_lastWriteError; // of the last failed write
     bool m_blockedRecovery = false;
     QUuid m_sessionID;
     QUuid m_generationID;

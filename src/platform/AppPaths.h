@@ -17,4 +17,13 @@ struct AppPaths {
     [[nodiscard]] static AppPaths fromEnvironment();
 };
 
+// Makes `path` a folder only its owner may enter (0700, whatever the umask): missing folders on
+// the way are created with 0700 too, and an existing `path` of ours is narrowed to 0700. Folders
+// that already existed above it are left alone. False when it is not a folder of this user.
+bool ensurePrivateFolder(const QString &path);
+
+// Why `path` is no folder for private files (a link, not a folder, another user's, or open to
+// group or others), or empty when it is one. Read with lstat: a final link is not followed.
+[[nodiscard]] QString privateFolderProblem(const QString &path);
+
 } // namespace plenk::platform

@@ -28,6 +28,7 @@ std::unique_ptr<UserDefaults> UserDefaults::inMemory()
 std::unique_ptr<UserDefaults> UserDefaults::open(const QString &path)
 {
     auto defaults = std::unique_ptr<UserDefaults>(new UserDefaults);
+    defaults->m_requestedPath = path;
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (defaults->openDatabase(path) && defaults->loadAll())
         return defaults;

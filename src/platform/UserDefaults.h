@@ -55,6 +55,9 @@ public:
     [[nodiscard]] QString path() const { return m_path; }
     // The path an unreadable file was moved to at open, if any.
     [[nodiscard]] QString movedAsidePath() const { return m_movedAside; }
+    // The path open() was given; empty for inMemory(). With an empty path() it could not be
+    // opened, and this run's values live in memory only.
+    [[nodiscard]] QString requestedPath() const { return m_requestedPath; }
 
 private:
     UserDefaults() = default;
@@ -66,6 +69,7 @@ private:
     int m_lastError = 0; // the SQLite result code of the last failed open or load
     QString m_path;
     QString m_movedAside;
+    QString m_requestedPath;
     QHash<QString, QCborValue> m_cache;
 };
 

@@ -93,6 +93,8 @@ Environment::Environment(QObject *parent)
     connect(this, &Environment::reduceMotionChanged, this, &Environment::appearanceChanged);
     connect(this, &Environment::increaseContrastChanged, this, &Environment::appearanceChanged);
     connect(this, &Environment::reduceTransparencyChanged, this, &Environment::appearanceChanged);
+    // The texts about closing the window follow it.
+    connect(this, &Environment::keepsRunningWhenClosedChanged, this, &Environment::appearanceChanged);
 }
 
 Environment &Environment::defaultEnvironment()
@@ -123,15 +125,21 @@ void Environment::attachTo(QObject *root)
 
 Environment *Environment::derive(QObject *parent)
 {
+    Environment *child = derivePinned(parent, m_palette);
+    connect(this, &Environment::paletteChanged, child, [this, child] { child->setPalette(m_palette); });
+    return child;
+}
+
+Environment *Environment::derivePinned(QObject *parent, const PlenkPalette &palette)
+{
     auto *child = new Environment(parent);
-    child->m_palette = m_palette;
+    child->m_palette = palette;
     child->m_textSize = m_textSize;
     child->m_compactLayout = m_compactLayout;
     child->m_reduceMotion = m_reduceMotion;
     child->m_increaseContrast = m_increaseContrast;
     child->m_reduceTransparency = m_reduceTransparency;
     child->m_keepsRunningWhenClosed = m_keepsRunningWhenClosed;
-    connect(this, &Environment::paletteChanged, child, [this, child] { child->setPalette(m_palette); });
     connect(this, &Environment::textSizeChanged, child, &Environment::setTextSize);
     connect(this, &Environment::compactLayoutChanged, child, &Environment::setCompactLayout);
     connect(this, &Environment::reduceMotionChanged, child, &Environment::setReduceMotion);

@@ -58,6 +58,10 @@ public:
     // A child environment that follows this one's palette, text size, layout and accessibility
     // values and keeps its own navigationCovered and moduleScrollViewport. Owned by `parent`.
     [[nodiscard]] Environment *derive(QObject *parent);
+    // Like derive(), but the child keeps `palette` whatever this one's palette becomes (a Space
+    // card drawn in its own Space's colours). The child's palette still changes through
+    // setPalette().
+    [[nodiscard]] Environment *derivePinned(QObject *parent, const PlenkPalette &palette);
 
     // Convenience wiring for the window root.
     void followReading(ReadingPreferences &reading);

@@ -20,8 +20,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-constexpr std::array<std::array<int, 4>, 4> bayer {{{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}}};
-
 enum BackdropColor { sky0, sky1, sky2, disc, bandA, bandB, deep, glint, backdropColorCount };
 
 QColor backdropColor(int index)
@@ -79,7 +77,7 @@ void drawPixelBackdrop(QPainter &painter, bool faint, double w, double h)
         const double glintHalfWidth = (v - 0.67) * 0.15 + 0.025;
         const bool everyThird = r % 3 == 0;
         const bool everySeventh = r % 7 == 0;
-        const auto &bayerRow = bayer.at(static_cast<size_t>(r % 4));
+        const auto &bayerRow = bayerMatrix.at(static_cast<size_t>(r % 4));
         for (int k = 0; k < n; ++k) {
             const double u = static_cast<double>(k) / n;
             const double d = (bayerRow.at(static_cast<size_t>(k % 4)) + 0.5) * 0.0625;
@@ -168,7 +166,7 @@ void drawTexture(QPainter &painter, const PlenkPalette &palette, double w, doubl
         if (h <= -30 || w <= 0)
             break;
         QPainterPath path;
-        for (int j = 0; - 30.0 + 42.0 * j < h; ++j) {
+        for (int j = 0; -30.0 + 42.0 * j < h; ++j) {
             const double y = -30.0 + 42.0 * j;
             for (int k = 0; 34.0 * k < w; ++k) {
                 const double x = 34.0 * k;

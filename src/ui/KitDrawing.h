@@ -8,12 +8,23 @@
 #include <QSize>
 #include <QStringList>
 
+#include <array>
+
 class QPainter;
 
 namespace plenk {
 
 // The kit's drawings, painter-only so that tests and benchmarks render them into a QImage
 // without widgets. Sizes are logical pixels.
+
+// The 4 x 4 ordered-dither matrix, indexed [row mod 4][column mod 4]. The backdrop painter, the
+// illustration quantiser and the drawn backdrops' dithered fills share it.
+inline constexpr std::array<std::array<int, 4>, 4> bayerMatrix {
+    {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}}};
+[[nodiscard]] constexpr int bayerValue(int row, int column)
+{
+    return bayerMatrix.at(static_cast<size_t>(row & 3)).at(static_cast<size_t>(column & 3));
+}
 
 // The pixel-art landscape (sky ramp with a disc, two bands, water with glints). `faint` draws
 // every cell at 5.5 % opacity. Antialiasing is turned off so neighbouring cells never seam.

@@ -32,11 +32,64 @@ void ensureIconTheme()
     Q_UNUSED(done);
 }
 
+// Symbols the icon set has no fitting icon for, drawn on a 24-unit grid.
+bool drawOwnSymbol(const QString &name, QPainter &painter, double size, const QColor &color)
+{
+    QPainterPath fill;
+    QPainterPath stroke;
+    if (name == u"plenk-flame") {
+        fill.setFillRule(Qt::OddEvenFill);
+        fill.moveTo(12, 22);
+        fill.cubicTo(7, 22, 4.5, 18, 5.5, 14);
+        fill.cubicTo(6.5, 10.5, 10, 8.5, 10, 2.5);
+        fill.cubicTo(14.5, 5.5, 19, 10, 18.5, 15.5);
+        fill.cubicTo(18, 19.5, 15.5, 22, 12, 22);
+        fill.closeSubpath();
+        // The flame's bright heart, left open.
+        fill.moveTo(12, 19.5);
+        fill.cubicTo(10, 19.5, 9, 17.5, 10, 15.5);
+        fill.cubicTo(10.8, 14, 12, 13.5, 12.2, 11.5);
+        fill.cubicTo(14.2, 13.5, 15, 15.5, 14.5, 17.5);
+        fill.cubicTo(14, 19, 13, 19.5, 12, 19.5);
+        fill.closeSubpath();
+    } else if (name == u"plenk-waves") {
+        for (const double y : {7.0, 12.0, 17.0}) {
+            stroke.moveTo(3, y);
+            for (int i = 0; i < 3; ++i) {
+                const double x = 3 + i * 6;
+                stroke.quadTo(x + 1.5, y - 2.5, x + 3, y);
+                stroke.quadTo(x + 4.5, y + 2.5, x + 6, y);
+            }
+        }
+    } else if (name == u"plenk-toggle") {
+        stroke.addRoundedRect(QRectF(2.5, 6.5, 19, 11), 5.5, 5.5);
+        fill.addEllipse(QPointF(16, 12), 3.5, 3.5);
+    } else {
+        return false;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / 24, size / 24);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(fill);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(stroke);
+    painter.restore();
+    return true;
+}
+
+bool isOwnSymbol(const QString &name)
+{
+    return name.startsWith(u"plenk-");
+}
+
 QIcon themeIcon(const QString &symbol)
 {
     ensureIconTheme();
     const QString name = freedesktopIconName(symbol);
-    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+    if (name.isEmpty() || isOwnSymbol(name) || !QIcon::hasThemeIcon(name))
         return {};
     return QIcon::fromTheme(name);
 }
@@ -60,7 +113,7 @@ void drawStandIn(QPainter &painter, double size, const QColor &color)
 
 bool hasThemeSymbol(const QString &symbol)
 {
-    return !themeIcon(symbol).isNull();
+    return isOwnSymbol(freedesktopIconName(symbol)) || !themeIcon(symbol).isNull();
 }
 
 QPixmap symbolPixmap(const QString &symbol, const QColor &color, int logicalSize, qreal ratio)
@@ -85,7 +138,7 @@ QPixmap symbolPixmap(const QString &symbol, const QColor &color, int logicalSize
             // Keep the icon's shape and coverage, replace its colour.
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
             painter.fillRect(image.rect(), color);
-        } else {
+        } else if (!drawOwnSymbol(freedesktopIconName(symbol), painter, device, color)) {
             drawStandIn(painter, device, color);
         }
     }

@@ -10,7 +10,8 @@ namespace plenk {
 // freedesktop icons, recoloured to the palette colour the caller names. The name table lives
 // in SymbolTable.cpp; add new names there.
 
-// The freedesktop icon name for `symbol`, or an empty string when the table has none.
+// The freedesktop icon name for `symbol` ("plenk-…" for the few Plenk draws itself), or an empty
+// string when the table has none.
 [[nodiscard]] QString freedesktopIconName(QStringView symbol);
 
 // The symbol at `logicalSize` pixels, every opaque pixel in `color`. A name with no icon in

@@ -1,6 +1,7 @@
-// The one table from symbol names to freedesktop icon names (Adwaita's symbolic set).
-// Names missing here, or mapped to an icon the theme lacks, are drawn by the stand-in in
-// SymbolImages.cpp. Keep the table sorted by symbol name.
+// The one table from symbol names to freedesktop icon names (Adwaita's symbolic set), or to
+// "plenk-" names that SymbolImages.cpp draws itself where the set has no fitting icon. Names
+// missing here, or mapped to an icon the theme lacks, are drawn by the stand-in. Keep the
+// table sorted by symbol name.
 
 #include "ui/SymbolImages.h"
 
@@ -30,7 +31,7 @@ constexpr SymbolEntry symbolTable[] = {
     {u"cup.and.saucer", u"emoji-food-symbolic"}, {u"cursorarrow", u"input-mouse-symbolic"},
     {u"desktopcomputer", u"computer-symbolic"}, {u"exclamationmark.circle", u"dialog-warning-symbolic"},
     {u"externaldrive.badge.exclamationmark", u"drive-harddisk-symbolic"}, {u"eye", u"view-reveal-symbolic"},
-    {u"flag", u"emoji-flags-symbolic"}, {u"folder", u"folder-symbolic"},
+    {u"flag", u"emoji-flags-symbolic"}, {u"flame", u"plenk-flame"}, {u"folder", u"folder-symbolic"},
     {u"folder.badge.gearshape", u"folder-saved-search-symbolic"}, {u"hand.raised", u"action-unavailable-symbolic"},
     {u"info.circle", u"dialog-information-symbolic"}, {u"keyboard", u"input-keyboard-symbolic"},
     {u"leaf", u"emoji-nature-symbolic"}, {u"lightbulb", u"display-brightness-symbolic"},
@@ -49,11 +50,11 @@ constexpr SymbolEntry symbolTable[] = {
     {u"square.and.arrow.down", u"document-save-symbolic"}, {u"square.dashed", u"selection-mode-symbolic"},
     {u"square.grid.2x2", u"view-grid-symbolic"}, {u"square.grid.3x3", u"view-app-grid-symbolic"},
     {u"square.stack.3d.up", u"view-paged-symbolic"}, {u"suit.spade", u"applications-games-symbolic"},
-    {u"switch.2", u"preferences-other-symbolic"}, {u"textformat.size", u"preferences-desktop-font-symbolic"},
+    {u"switch.2", u"plenk-toggle"}, {u"textformat.size", u"preferences-desktop-font-symbolic"},
     {u"timer", u"alarm-symbolic"}, {u"tray", u"mail-read-symbolic"}, {u"tray.full", u"mail-unread-symbolic"},
-    {u"wand.and.rays", u"applications-utilities-symbolic"}, {u"water.waves", u"weather-fog-symbolic"},
+    {u"wand.and.rays", u"applications-utilities-symbolic"}, {u"water.waves", u"plenk-waves"},
     {u"waveform", u"audio-x-generic-symbolic"}, {u"waveform.slash", u"audio-volume-muted-symbolic"},
-    // "flame" and "mug.fill" have no fitting freedesktop icon: they use the drawn stand-in.
+    // "mug.fill" has no fitting icon yet: it uses the drawn stand-in.
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <limits>
 
 using namespace plenk;
@@ -92,6 +94,8 @@ private Q_SLOTS:
     void restoreCompletedWhileAway();
     void restoreUnreadableBlocksAndStartFreshPreserves();
     void startFreshKeepsTheUnreadableFile();
+    void blockedFileNamesItsPath_data();
+    void blockedFileNamesItsPath();
     void resumeCountsDownOffer();
     void quitWhileRunningSavesPaused();
     void quitRefusedWhileQuitting();
@@ -618,6 +622,48 @@ void tst_FocusSession::startFreshKeepsTheUnreadableFile()
         = FocusRecoverySnapshot::decode(FocusRecoveryFileStorage(folder + u"/session.json"_s).read()->value());
     QCOMPARE(saved->phase, FocusRecoveryPhase::idle);
     QCOMPARE(saved->sessionID, session.sessionID());
+}
+
+void tst_FocusSession::blockedFileNamesItsPath_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << u"fifo"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("link") << u"link"_s;
+}
+
+void tst_FocusSession::blockedFileNamesItsPath()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir root;
+    const QString folder = root.path() + u"/Focus"_s;
+    const QString file = folder + u"/session.json"_s;
+    QVERIFY(QDir().mkpath(folder));
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(file));
+    else
+        QVERIFY(QFile::link(root.path(), file));
+
+    Clock clock;
+    Recorder recorder;
+    FocusSession session(1500.0, clock.function(), std::make_unique<FocusRecoveryFileStorage>(file),
+        recorder.intentSink(), recorder.cueSink());
+    session.restoreSavedSession();
+    QVERIFY(session.blockedRecovery());
+    QCOMPARE(session.recoveryError(), std::optional(FocusSession::blockedFileMessage.arg(file)));
+
+    // Start fresh leaves it in place and says why instead of doing nothing.
+    QVERIFY(!session.startFresh());
+    QVERIFY(session.blockedRecovery());
+    QCOMPARE(session.recoveryError(), std::optional(FocusSession::startFreshBlockedMessage.arg(file)));
+
+    // Once the user moved it away, Start fresh goes through.
+    QVERIFY(kind == u"folder" ? QDir(file).removeRecursively() : QFile::remove(file));
+    QVERIFY(session.startFresh());
+    QVERIFY(!session.blockedRecovery());
+    QCOMPARE(session.recoveryError(), std::nullopt);
 }
 
 void tst_FocusSession::resumeCountsDownOffer()

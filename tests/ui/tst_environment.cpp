@@ -17,6 +17,7 @@ private Q_SLOTS:
     void nearestAttachmentWins();
     void settersNotifyOnlyOnChange();
     void derivedFollowsInheritedValuesOnly();
+    void pinnedKeepsItsPalette();
     void followsReadingAndAccessibility();
 };
 
@@ -85,6 +86,22 @@ void tst_Environment::derivedFollowsInheritedValuesOnly()
     QVERIFY(column->isNavigationCovered());
     QVERIFY(!window.isNavigationCovered());
     QCOMPARE(column->moduleScrollViewport(), std::nullopt);
+}
+
+void tst_Environment::pinnedKeepsItsPalette()
+{
+    QObject owner;
+    Environment window;
+    Environment *card = window.derivePinned(&owner, PlenkPalette::midnightDesk());
+    QSignalSpy cardPalette(card, &Environment::paletteChanged);
+
+    window.setPalette(PlenkPalette::rainyWindow());
+    window.setTextSize(plenk::PlenkTextSize::comfortable);
+    window.setReduceMotion(true);
+    QVERIFY(card->palette() == PlenkPalette::midnightDesk());
+    QCOMPARE(cardPalette.count(), 0);
+    QCOMPARE(card->textSize(), plenk::PlenkTextSize::comfortable);
+    QVERIFY(card->reduceMotion());
 }
 
 void tst_Environment::followsReadingAndAccessibility()

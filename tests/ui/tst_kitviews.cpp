@@ -2,6 +2,7 @@
 #include "ui/SymbolImages.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/PageHeading.h"
+#include "ui/views/PaletteFade.h"
 #include "ui/views/PixelCompanion.h"
 #include "ui/views/PlenkBackground.h"
 #include "ui/views/PlenkCardLayout.h"
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void textSizeReappliesRoleFontsLive();
     void headingEyebrowIsUpperCase();
     void disabledButtonIsDashedAndMuted();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
     void pressedButtonOffsetFollowsReduceMotion();
     void hoverFillsSecondaryButtonsOnlyWhenEnabled();
     void panelOutlineFollowsContrast();
@@ -37,6 +40,7 @@ private Q_SLOTS:
     void followReappliesOnChangeAndReparent();
     void cardLayoutColumns();
     void symbolsAreRecoloured();
+    void paletteFadeBlendsThenLands();
 };
 
 namespace {
@@ -293,7 +297,7 @@ void tst_KitViews::cardLayoutColumns()
 void tst_KitViews::symbolsAreRecoloured()
 {
     const QColor green = PlenkPalette::stillwater().green;
-    for (const QString &name : {u"speaker.slash"_s, u"flame"_s /* no icon: the drawn stand-in */}) {
+    for (const QString &name : {u"speaker.slash"_s, u"flame"_s /* drawn by Plenk */, u"no.such.symbol"_s}) {
         const QImage image = plenk::symbolPixmap(name, green, 24).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(24, 24));
         int opaque = 0;
@@ -308,9 +312,72 @@ void tst_KitViews::symbolsAreRecoloured()
         }
         QVERIFY2(opaque > 10, qPrintable(name));
     }
-    QVERIFY(plenk::freedesktopIconName(u"flame").isEmpty());
+    QVERIFY(plenk::freedesktopIconName(u"no.such.symbol").isEmpty());
+    // The symbols the icon set lacks are drawn as themselves, not as the stand-in or another icon.
+    const QImage standIn = plenk::symbolPixmap(u"no.such.symbol"_s, green, 24).toImage();
+    QList<QImage> own;
+    for (const QString &name : {u"flame"_s, u"water.waves"_s, u"switch.2"_s}) {
+        QVERIFY2(plenk::hasThemeSymbol(name), qPrintable(name));
+        const QImage image = plenk::symbolPixmap(name, green, 24).toImage();
+        QVERIFY2(image != standIn, qPrintable(name));
+        for (const QImage &other : own)
+            QVERIFY2(image != other, qPrintable(name));
+        own.append(image);
+    }
     if (!plenk::hasThemeSymbol(u"speaker.slash"_s))
         qWarning("Adwaita is not installed: symbols use the drawn stand-in");
+}
+
+void tst_KitViews::paletteFadeBlendsThenLands()
+{
+    const PlenkPalette &light = PlenkPalette::morningCafe();
+    const PlenkPalette &dark = PlenkPalette::midnightDesk();
+    QVERIFY(plenk::blend(light, dark, 0) == light);
+    QVERIFY(plenk::blend(light, dark, 1) == dark);
+    const PlenkPalette before = plenk::blend(light, dark, 0.49);
+    const PlenkPalette after = plenk::blend(light, dark, 0.5);
+    QCOMPARE(before.scheme, light.scheme); // scheme and texture switch half way
+    QCOMPARE(after.texture, dark.texture);
+    QVERIFY(before.ink != light.ink && before.ink != dark.ink);
+
+    plenk::ui::Environment environment;
+    plenk::PaletteFade fade(environment);
+    fade.fadeTo(PlenkPalette::rainyWindow(), false);
+    QVERIFY(environment.palette() == PlenkPalette::rainyWindow());
+    QVERIFY(!fade.isRunning());
+
+    int changes = 0;
+    connect(&environment, &plenk::ui::Environment::paletteChanged, this, [&changes] { ++changes; });
+    fade.fadeTo(dark, true);
+    QVERIFY(fade.isRunning());
+    QTRY_VERIFY(environment.palette() == dark);
+    QVERIFY(changes > 1); // steps on the way, not one jump
+    QVERIFY(!fade.isRunning());
+}
+
+void tst_KitViews::keysPressTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Ctrl+Return is someone else's") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+}
+
+void tst_KitViews::keysPressTheFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    // Outside a dialog, where a plain push button ignores Return.
+    QWidget window;
+    auto *button = new plenk::RetroButton(u"Start"_s, true, &window);
+    int clicked = 0;
+    connect(button, &QAbstractButton::clicked, &window, [&clicked] { ++clicked; });
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicked, clicks);
 }
 
 QTEST_MAIN(tst_KitViews)

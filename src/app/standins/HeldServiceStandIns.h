@@ -39,11 +39,4 @@ public:
     ~SolitaireSessionStandIn() = default;
 };
 
-class LivingSpacePreferencesStandIn final {
-    Q_DISABLE_COPY_MOVE(LivingSpacePreferencesStandIn)
-public:
-    explicit LivingSpacePreferencesStandIn(platform::UserDefaults &) { }
-    ~LivingSpacePreferencesStandIn() = default;
-};
-
 } // namespace plenk

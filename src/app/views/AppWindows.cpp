@@ -65,8 +65,14 @@ void AppWindows::connectDelegate(PlenkAppDelegate &delegate)
         box.setIcon(QMessageBox::Warning);
         box.setText(alert.messageText);
         box.setInformativeText(alert.informativeText);
-        box.addButton(alert.buttonTitle, QMessageBox::AcceptRole);
+        QPushButton *keep = box.addButton(alert.buttonTitle, QMessageBox::AcceptRole);
+        keep->setObjectName(QStringLiteral("quitFailure.keep"));
+        QPushButton *quit = box.addButton(alert.quitAnywayTitle, QMessageBox::DestructiveRole);
+        quit->setObjectName(QStringLiteral("quitFailure.quitAnyway"));
+        box.setDefaultButton(keep); // Return keeps Plenk open
+        box.setEscapeButton(keep);
         box.exec();
+        return box.clickedButton() == quit;
     });
 }
 

@@ -344,6 +344,8 @@ QWidget *DashboardView::buildModuleArea(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->installEventFilter(this);
+    // A Tab stop of its own (the page scrolls by keyboard from here), so it has a name.
+    m_scroll->setAccessibleName(QStringLiteral("Page"));
 
     auto *content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("shell.moduleContent"));
@@ -418,6 +420,40 @@ void DashboardView::didChooseModule(PlenkModule module)
 {
     if (module == m_store.selection())
         m_store.navigation().closeDrawer();
+}
+
+namespace {
+
+// The widgets under `root` that Tab stops at, in the window's focus chain order.
+QList<QWidget *> tabStopsUnder(const QWidget *root)
+{
+    QList<QWidget *> stops;
+    QWidget *start = root->window();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            stops.append(w);
+    }
+    return stops;
+}
+
+} // namespace
+
+void DashboardView::keepStatusBarLastInTabOrder()
+{
+    if (!m_screen)
+        return;
+    const QList<QWidget *> page = tabStopsUnder(m_screen);
+    QWidget *previous = page.isEmpty() ? static_cast<QWidget *>(m_toggle) : page.last();
+    for (QWidget *stop : tabStopsUnder(m_statusBar)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
+void DashboardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    keepStatusBarLastInTabOrder();
 }
 
 void DashboardView::resizeEvent(QResizeEvent *event)
@@ -554,6 +590,7 @@ void DashboardView::showScreen(bool animated)
     } else {
         delete m_leaving.data();
     }
+    keepStatusBarLastInTabOrder();
     Q_EMIT screenReplaced(m_screen);
     restoreShelfPosition();
 }

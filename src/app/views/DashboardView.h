@@ -91,11 +91,16 @@ public:
     // Escape closes an open drawer; answers whether it did (otherwise the key travels on).
     bool handleEscape();
 
+    // Tab reaches the status bar after the page: its controls move behind the screen's in the
+    // focus chain (widgets made later would otherwise land after them).
+    void keepStatusBarLastInTabOrder();
+
 Q_SIGNALS:
     // A new module screen is in place (after the selection changed).
     void screenReplaced(QWidget *screen);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

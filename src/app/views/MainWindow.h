@@ -9,13 +9,12 @@
 
 #include <functional>
 
-class QVariantAnimation;
-
 namespace plenk {
 
 class AccessibilitySettings;
 class DashboardView;
 class MainWindowScene;
+class PaletteFade;
 class PlenkStore;
 
 namespace ui {
@@ -30,7 +29,6 @@ class MainWindow final : public QMainWindow {
 public:
     static constexpr QSize defaultSize {1180, 850};
     static constexpr QSize minimumContentSize {660, 640};
-    static constexpr int paletteFadeMilliseconds = 450;
 
     MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilitySettings &accessibility,
         PlenkCommands::Actions actions, ModuleScreenFactory screens = {}, QWidget *parent = nullptr);
@@ -65,7 +63,7 @@ private:
     PlenkCommands *m_commands;
     DashboardView *m_dashboard;
     QPointer<WelcomeSheet> m_sheet;
-    QVariantAnimation *m_paletteFade = nullptr;
+    PaletteFade *m_paletteFade = nullptr;
     std::function<bool()> m_keepsRunning;
     bool m_applicationActive = false;
 };

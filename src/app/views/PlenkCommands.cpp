@@ -70,22 +70,22 @@ PlenkCommands::PlenkCommands(PlenkStore &store, Actions actions, QObject *parent
 
 void PlenkCommands::populate(QMenuBar *menuBar)
 {
-    QMenu *application = menuBar->addMenu(QStringLiteral("Plenk"));
+    QMenu *application = menuBar->addMenu(QStringLiteral("&Plenk"));
     application->setObjectName(QStringLiteral("menu.application"));
     application->addAction(m_settings);
     application->addSeparator();
     application->addAction(m_quit);
 
-    QMenu *view = menuBar->addMenu(QStringLiteral("View"));
+    QMenu *view = menuBar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("menu.view"));
     view->addAction(m_sidebar);
 
-    QMenu *go = menuBar->addMenu(QStringLiteral("Go"));
+    QMenu *go = menuBar->addMenu(QStringLiteral("&Go"));
     go->setObjectName(QStringLiteral("menu.go"));
     for (const PlenkModule module : std::as_const(m_goOrder))
         go->addAction(m_go.value(module));
 
-    QMenu *help = menuBar->addMenu(QStringLiteral("Help"));
+    QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("menu.help"));
     help->addAction(m_feedback);
     help->addAction(m_bug);

@@ -370,6 +370,7 @@ QWidget *SidebarView::buildNavigationList()
 {
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("shell.navigationScroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its rows are the stops; it scrolls to the focused one
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

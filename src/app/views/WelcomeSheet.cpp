@@ -41,6 +41,7 @@ WelcomeSheet::WelcomeSheet(PlenkStore &store, QWidget *parent)
     auto *enter = new RetroButton(QStringLiteral("Enter Plenk"), true, this);
     enter->setObjectName(QStringLiteral("welcome.enter"));
     enter->setDefault(true);
+    enter->setFocus(); // Return, Enter and Space take the one way in
     connect(enter, &QAbstractButton::clicked, this, [this] { m_store.completeWelcome(m_store.currentWelcomeDraft()); });
 
     layout->addWidget(heading);

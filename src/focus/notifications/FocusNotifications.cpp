@@ -49,19 +49,35 @@ template<typename T> struct ResumableAwaiter {
     T await_resume() const { return *state->value; }
 };
 
+// Resumes a suspended waiter once, whichever comes first: the queued call, or the end of the
+// queued call when it is dropped unrun because its context went.
+template<typename T> struct ResumeOnce {
+    explicit ResumeOnce(std::shared_ptr<Resumable<T>> resumable)
+        : state(std::move(resumable))
+    {
+    }
+    ResumeOnce(const ResumeOnce &) = delete;
+    ResumeOnce &operator=(const ResumeOnce &) = delete;
+    ~ResumeOnce() { resume(); }
+    void resume()
+    {
+        if (const auto handle = std::exchange(state->handle, {}))
+            handle.resume();
+    }
+    std::shared_ptr<Resumable<T>> state;
+};
+
 // Resumes the waiter on a later turn of the event loop, like any other main-thread task, so that
 // the code settling it finishes first; waiters resumed one after the other keep that order. A
-// waiter whose context is destroyed before then is never resumed.
+// waiter whose context is destroyed before then is resumed as the context goes, when pointers
+// to it already read null, so that its caller sees the context is gone; its frame is never left
+// suspended (and leaked).
 template<typename T> void resumeLater(QObject *context, const std::shared_ptr<Resumable<T>> &state, T value)
 {
     state->value = std::move(value);
+    auto once = std::make_shared<ResumeOnce<T>>(state);
     QMetaObject::invokeMethod(
-        context,
-        [state] {
-            if (const auto handle = std::exchange(state->handle, {}))
-                handle.resume();
-        },
-        Qt::QueuedConnection);
+        context, [once] { once->resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -82,8 +98,16 @@ FocusNotifications::FocusNotifications(
 {
 }
 
-// Passes still suspended when this object goes are abandoned at their next step.
-FocusNotifications::~FocusNotifications() = default;
+// Passes still suspended when this object goes are abandoned at their next step. Callers still
+// waiting are resumed with a cancelled result: nothing was confirmed.
+FocusNotifications::~FocusNotifications()
+{
+    for (const auto &waiter : std::exchange(m_idleWaiters, {}))
+        resumeLater(this, std::shared_ptr<Resumable<bool>>(waiter), false);
+    for (const auto &waiter : std::exchange(m_launchWaiters, {}))
+        resumeLater(this, std::shared_ptr<Resumable<FocusNotificationLaunchEvidence>>(waiter),
+            FocusNotificationLaunchEvidence {});
+}
 
 void FocusNotifications::scheduleSync()
 {

@@ -7,6 +7,7 @@
 
 #include "app/PlenkStore.h"
 #include "focus/FocusPreferences.h"
+#include "ui/Environment.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
 #include "ui/views/RetroPanel.h"
@@ -210,10 +211,11 @@ QWidget *FocusModule::buildStatusLine(QWidget *parent)
     m_status->setObjectName(QStringLiteral("focus.status"));
     m_status->setAccessibleName(QStringLiteral("Focus status"));
     textsLayout->addWidget(m_status);
-    QLabel *explanation = makeFocusLabel(QStringLiteral("Closing the window keeps Focus running. Quit saves it paused, "
-                                                        "ready for you to resume next time."),
-        Role::callout, PaletteRole::mutedInk, texts);
+    QLabel *explanation = makeFocusLabel(QString(), Role::callout, PaletteRole::mutedInk, texts);
     explanation->setObjectName(QStringLiteral("focus.statusExplanation"));
+    ui::Environment::follow(explanation, [explanation](ui::Environment &environment) {
+        explanation->setText(focusClosingExplanation(environment.keepsRunningWhenClosed()));
+    });
     makeWrapping(explanation);
     textsLayout->addWidget(explanation);
     row->addWidget(texts, 1);

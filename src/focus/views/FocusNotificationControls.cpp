@@ -7,6 +7,7 @@
 #include "focus/FocusPreferences.h"
 #include "focus/FocusSession.h"
 #include "focus/notifications/FocusNotifications.h"
+#include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
 #include <QCheckBox>
@@ -68,7 +69,8 @@ FocusNotificationControls::FocusNotificationControls(
     });
     connect(m_retry, &QPushButton::clicked, this, &FocusNotificationControls::retry);
 
-    refresh();
+    // Also when the window's tray flag changes or the controls move under another window.
+    ui::Environment::follow(this, [this](ui::Environment &) { refresh(); });
     connect(&m_store.focusPreferences(), &FocusPreferences::notificationsEnabledChanged, this,
         &FocusNotificationControls::refresh);
     connect(&m_store.focus(), &FocusSession::isPreparingToQuitChanged, this, &FocusNotificationControls::refresh);
@@ -86,7 +88,8 @@ void FocusNotificationControls::refresh()
     const FocusNotifications *notifications = m_store.focusNotifications();
     m_enabled->setChecked(enabled);
     m_enabled->setEnabled(!m_store.focus().isPreparingToQuit());
-    m_status->setText(focusNotificationStatusText(enabled, notifications));
+    m_status->setText(
+        focusNotificationStatusText(enabled, notifications, ui::Environment::of(this).keepsRunningWhenClosed()));
 
     const std::optional<QString> error = notifications ? notifications->errorMessage() : std::nullopt;
     m_error->setText(error.value_or(QString()));

@@ -61,10 +61,22 @@ QString recoveryExplanation(FocusRecoveryOffer::Reason reason)
     return QStringLiteral("Your session is waiting here. Resume when you’re ready, or begin with a fresh timer.");
 }
 
-QString focusNotificationStatusText(bool notificationsEnabled, const FocusNotifications *notifications)
+QString focusClosingExplanation(bool keepsRunningWhenClosed)
 {
-    if (!notificationsEnabled)
-        return QStringLiteral("Optional and silent. Your completed session also stays visible in the menu bar.");
+    if (keepsRunningWhenClosed)
+        return QStringLiteral("Closing the window keeps Focus running. Quit saves it paused, ready for you to resume "
+                              "next time.");
+    return QStringLiteral("Closing the window quits Plenk; Focus is saved paused for next time.");
+}
+
+QString focusNotificationStatusText(
+    bool notificationsEnabled, const FocusNotifications *notifications, bool keepsRunningWhenClosed)
+{
+    if (!notificationsEnabled) {
+        if (keepsRunningWhenClosed)
+            return QStringLiteral("Optional and silent. Your completed session also stays visible in the tray.");
+        return QStringLiteral("Optional and silent. Your completed session also stays visible on this screen.");
+    }
     if (!notifications)
         return QStringLiteral("Notifications are unavailable in this session.");
     if (notifications->isRequestingAuthorization())
@@ -72,15 +84,20 @@ QString focusNotificationStatusText(bool notificationsEnabled, const FocusNotifi
     switch (notifications->authorization()) {
     case FocusNotificationAuthorization::authorized:
     case FocusNotificationAuthorization::provisional:
-        return QStringLiteral("A silent notification follows system notification settings. Closing the dashboard "
-                              "keeps it active; Quit cancels it.");
+        if (keepsRunningWhenClosed)
+            return QStringLiteral("A silent notification follows system notification settings. Closing the "
+                                  "dashboard keeps it active; Quit cancels it.");
+        return QStringLiteral("A silent notification follows system notification settings. Closing the window "
+                              "quits Plenk, which cancels it.");
     case FocusNotificationAuthorization::denied:
         return QStringLiteral("Notifications are blocked in system settings. Focus and its completed indicator still "
                               "work.");
     case FocusNotificationAuthorization::notDetermined:
         break;
     }
-    return QStringLiteral("Permission has not been granted. Turn this off and on to request it when you’re ready.");
+    // There is no permission to grant on this system: undetermined means no server answers.
+    return QStringLiteral("No notification service is running, so Plenk cannot show notifications. Focus and its "
+                          "completed indicator still work. Turn this off and on to look again once one runs.");
 }
 
 } // namespace plenk

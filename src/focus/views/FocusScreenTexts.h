@@ -27,8 +27,13 @@ class FocusNotifications;
 // The explanation under a saved session's time left.
 [[nodiscard]] QString recoveryExplanation(FocusRecoveryOffer::Reason reason);
 
+// What closing the window does to a session: with a tray icon Plenk keeps running; without one
+// closing the window quits.
+[[nodiscard]] QString focusClosingExplanation(bool keepsRunningWhenClosed);
+
 // The sentence under the completion-alert switch. `notifications` is the store's reconciler,
 // absent when the session has none.
-[[nodiscard]] QString focusNotificationStatusText(bool notificationsEnabled, const FocusNotifications *notifications);
+[[nodiscard]] QString focusNotificationStatusText(
+    bool notificationsEnabled, const FocusNotifications *notifications, bool keepsRunningWhenClosed);
 
 } // namespace plenk

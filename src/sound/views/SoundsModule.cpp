@@ -6,7 +6,7 @@
 #include "sound/views/OverallVolumeSlider.h"
 #include "sound/views/SoundInteractionVolume.h"
 #include "sound/views/SoundViewTexts.h"
-#include "sound/views/ThemedLabel.h"
+#include "ui/views/ThemedLabel.h"
 
 #include "sound/AmbientMix.h"
 #include "sound/AmbientStatus.h"

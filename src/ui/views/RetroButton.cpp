@@ -4,6 +4,7 @@
 #include "ui/SymbolImages.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -190,6 +191,19 @@ void RetroButton::paintEvent(QPaintEvent *)
     const bool fits = textWidth <= textRect.width() + 1;
     painter.drawText(textRect.adjusted(0, 0, 2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
         fits ? text() : metrics.elidedText(text(), Qt::ElideRight, static_cast<int>(textRect.width())));
+}
+
+void RetroButton::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter press the focused button, as Space does, also outside dialogs (where a
+    // plain push button leaves them to its window). Keypad Enter carries the keypad modifier.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 } // namespace plenk

@@ -39,6 +39,8 @@ private Q_SLOTS:
 
 namespace {
 
+const QString quitAnywayNote = u" If you quit anyway, the saved session may show more time than ran."_s;
+
 template<typename T> QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out)
 {
     *out = co_await task;
@@ -75,6 +77,7 @@ struct QuitFixture {
         delegate.setShowQuitFailure([this](const plenk::QuitFailureAlert &alert) {
             events.append(u"alert:"_s + alert.informativeText);
             alerts.append(alert);
+            return false;
         });
         QObject::connect(&delegate, &PlenkAppDelegate::replyToApplicationShouldTerminate, &delegate,
             [this](bool shouldTerminate) { events.append(shouldTerminate ? u"reply:true"_s : u"reply:false"_s); });
@@ -156,9 +159,11 @@ void tst_PlenkAppDelegate::failedQuitStepKeepsPlenkOpenAndAlertsAfterTheReply()
     QCOMPARE(quit.delegate.applicationShouldTerminate(), Reply::later);
     QTRY_COMPARE(quit.alerts.size(), 1);
     const QString sentence = FocusSession::quitCancellationFailedWhileRunningMessage;
-    QCOMPARE(quit.events, (QStringList {u"confirm:quitting Plenk"_s, u"reply:false"_s, u"alert:"_s + sentence}));
+    QCOMPARE(quit.events,
+        (QStringList {u"confirm:quitting Plenk"_s, u"reply:false"_s, u"alert:"_s + sentence + quitAnywayNote}));
     QCOMPARE(quit.alerts.first(),
-        (plenk::QuitFailureAlert {u"Focus needs a moment before Plenk can quit."_s, sentence, u"Keep Plenk open"_s}));
+        (plenk::QuitFailureAlert {u"Focus needs a moment before Plenk can quit."_s, sentence + quitAnywayNote,
+            u"Keep Plenk open"_s, u"Quit anyway"_s}));
     // Still open, still running, and another Quit starts the handshake again.
     QVERIFY(!quit.delegate.isTerminating());
     QCOMPARE(quit.fixture.focus->phase(), FocusSession::Phase::running);
@@ -171,10 +176,12 @@ void tst_PlenkAppDelegate::quitFailureAlertTexts_data()
 {
     QTest::addColumn<std::optional<QString>>("recoveryError");
     QTest::addColumn<QString>("informative");
-    QTest::newRow("the session's sentence") << std::optional(u"Saving failed."_s) << u"Saving failed."_s;
+    QTest::newRow("the session's sentence")
+        << std::optional(u"Saving failed."_s) << u"Saving failed."_s + quitAnywayNote;
     QTest::newRow("no sentence") << std::optional<QString>()
                                  << u"Plenk could not confirm that its pending Focus notification was cancelled. "
-                                    "Your session is still available. Try Quit again."_s;
+                                    "Your session is still available. Try Quit again."_s
+            + quitAnywayNote;
 }
 
 void tst_PlenkAppDelegate::quitFailureAlertTexts()
@@ -185,6 +192,7 @@ void tst_PlenkAppDelegate::quitFailureAlertTexts()
     QCOMPARE(alert.messageText, u"Focus needs a moment before Plenk can quit."_s);
     QCOMPARE(alert.informativeText, informative);
     QCOMPARE(alert.buttonTitle, u"Keep Plenk open"_s);
+    QCOMPARE(alert.quitAnywayTitle, u"Quit anyway"_s);
 }
 
 void tst_PlenkAppDelegate::unattendedQuitNeitherAsksNorAlerts()

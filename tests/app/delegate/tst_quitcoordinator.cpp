@@ -20,6 +20,7 @@ class tst_QuitCoordinator : public QObject {
 private Q_SLOTS:
     void quitExitsOnceTheFocusStepSaved();
     void failedQuitStaysOpen();
+    void quitAnywayAfterAFailedStep();
     void withoutStoreQuitsAtOnce();
     void terminationSignalsQuitWithoutAsking_data();
     void terminationSignalsQuitWithoutAsking();
@@ -43,7 +44,10 @@ struct Quitting {
             ++confirmations;
             return allowExit;
         });
-        delegate.setShowQuitFailure([this](const plenk::QuitFailureAlert &) { ++alerts; });
+        delegate.setShowQuitFailure([this](const plenk::QuitFailureAlert &) {
+            ++alerts;
+            return quitAnyway;
+        });
         fixture.focus->start();
     }
     ~Quitting()
@@ -70,6 +74,7 @@ struct Quitting {
     QList<int> exits;
     QuitCoordinator coordinator;
     bool allowExit = true;
+    bool quitAnyway = false;
     int confirmations = 0;
     int alerts = 0;
 };
@@ -114,6 +119,17 @@ void tst_QuitCoordinator::failedQuitStaysOpen()
     QVERIFY(quitting.exits.isEmpty());
 }
 
+void tst_QuitCoordinator::quitAnywayAfterAFailedStep()
+{
+    Quitting quitting;
+    quitting.blockCancellation();
+    quitting.quitAnyway = true;
+    quitting.coordinator.requestQuit();
+    QTRY_COMPARE(quitting.exits, QList<int> {0});
+    QCOMPARE(quitting.alerts, 1);
+    QCOMPARE(quitting.coffeeStops(), 1);
+}
+
 void tst_QuitCoordinator::withoutStoreQuitsAtOnce()
 {
     plenk::PlenkAppDelegate delegate;
@@ -145,7 +161,8 @@ void tst_QuitCoordinator::terminationSignalsQuitWithoutAsking()
     QVERIFY(quitting.coordinator.watchTerminationSignals());
 
     QCOMPARE(::raise(signalNumber), 0);
-    QTRY_COMPARE(quitting.exits, QList<int> {0});
+    // A failed step cannot keep the system from ending Plenk; the exit status tells of it.
+    QTRY_COMPARE(quitting.exits, QList<int> {cancellationFails ? QuitCoordinator::failedQuitExitCode : 0});
     QCOMPARE(quitting.confirmations, 0);
     QCoreApplication::processEvents();
     QCOMPARE(quitting.alerts, 0);
@@ -167,7 +184,7 @@ void tst_QuitCoordinator::signalDuringAQuitMakesItSilent()
     QVERIFY(quitting.exits.isEmpty()); // still waiting for the step
     quitting.fixture.provider->held.clear();
     quitting.fixture.provider->releaseAll();
-    QTRY_COMPARE(quitting.exits, QList<int> {0});
+    QTRY_COMPARE(quitting.exits, QList<int> {QuitCoordinator::failedQuitExitCode});
     QCoreApplication::processEvents();
     QCOMPARE(quitting.alerts, 0);
     QCOMPARE(quitting.confirmations, 1);

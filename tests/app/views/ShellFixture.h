@@ -9,11 +9,13 @@
 
 #include <memory>
 
-// The real composition root over in-memory settings, with the first welcome done or due.
+// The real composition root over in-memory settings (or the given ones), with the first welcome
+// done or due.
 struct ShellFixture {
-    explicit ShellFixture(bool welcomeCompleted = true)
+    explicit ShellFixture(bool welcomeCompleted = true, std::unique_ptr<plenk::platform::UserDefaults> settings = {})
     {
-        auto settings = plenk::platform::UserDefaults::inMemory();
+        if (!settings)
+            settings = plenk::platform::UserDefaults::inMemory();
         if (welcomeCompleted)
             settings->setValue(QStringLiteral("plenk.welcome.completed.v1"), QCborValue(true));
         defaults = settings.get();

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void focusPillTellsEveryState();
     void shelfReturnCentresTheTileAfterOneTurn();
     void statusBarStacksWhenNarrow();
+    void tabReachesThePageBeforeTheStatusBar();
 };
 
 void tst_DashboardView::layoutFollowsTheWidth_data()
@@ -225,6 +226,7 @@ void tst_DashboardView::choosingInTheDrawerClosesIt()
 void tst_DashboardView::returnChoosesOnlyAPlainlyFocusedRow()
 {
     Dashboard dashboard(1180);
+    dashboard.view.sidebarToggle()->setFocus(); // where the main window starts the keyboard
     QVERIFY(!QApplication::focusWidget() || !qobject_cast<SidebarRow *>(QApplication::focusWidget()));
     SidebarRow *spaces = dashboard.view.railSidebar()->row(PlenkModule::spaces);
 
@@ -387,6 +389,23 @@ void tst_DashboardView::statusBarStacksWhenNarrow()
     QCOMPARE(controls->geometry().right(), bar->width() - 28 - 1);
     auto *pill = bar->findChild<FocusStatusPill *>();
     QVERIFY(controls->geometry().top() > pill->geometry().bottom());
+}
+
+void tst_DashboardView::tabReachesThePageBeforeTheStatusBar()
+{
+    Dashboard dashboard(1180, screenWithButton);
+    // Made after the page, as the window does: it would come first in the focus chain.
+    auto *sound = new QPushButton(u"Sound"_s);
+    dashboard.view.statusBar()->setSoundControls(sound);
+    dashboard.store().select(PlenkModule::sounds); // a new page, made after the status bar
+    QTRY_VERIFY(dashboard.view.findChild<QPushButton *>(u"screen.button"_s));
+    auto *page = dashboard.view.findChild<QPushButton *>(u"screen.button"_s);
+
+    QList<QWidget *> chain;
+    for (QWidget *w = dashboard.view.nextInFocusChain(); w != &dashboard.view; w = w->nextInFocusChain())
+        chain.append(w);
+    QVERIFY(chain.indexOf(dashboard.view.sidebarToggle()) < chain.indexOf(page));
+    QVERIFY(chain.indexOf(page) < chain.indexOf(sound));
 }
 
 QTEST_MAIN(tst_DashboardView)

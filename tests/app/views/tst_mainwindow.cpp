@@ -13,7 +13,10 @@
 #include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QMenuBar>
 #include <QTest>
 
@@ -23,8 +26,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Window {
-    explicit Window(bool welcomeCompleted = true)
-        : fixture(welcomeCompleted)
+    explicit Window(bool welcomeCompleted = true, std::unique_ptr<platform::UserDefaults> settings = {})
+        : fixture(welcomeCompleted, std::move(settings))
         , scene(fixture.store(),
               [this](const QString &action) {
                   exitQuestions.append(action);
@@ -63,6 +66,9 @@ private Q_SLOTS:
     void paletteFollowsTheSpace();
     void feedbackWindow();
     void notificationClickOpensFocus();
+    void keyboardStopsAreNamed();
+    void settingsBanner_data();
+    void settingsBanner();
 };
 
 void tst_MainWindow::frame()
@@ -71,11 +77,17 @@ void tst_MainWindow::frame()
     QCOMPARE(window.window.objectName(), u"main"_s);
     QCOMPARE(window.window.windowTitle(), u"plenk."_s);
     QCOMPARE(window.window.size(), QSize(1180, 850));
-    QCOMPARE(window.window.centralWidget()->minimumSize(), QSize(660, 640));
+    QCOMPARE(window.window.dashboard()->minimumSize(), QSize(660, 640));
     QStringList menus;
     for (const QAction *action : window.window.menuBar()->actions())
         menus.append(action->text());
-    QCOMPARE(menus, QStringList({u"Plenk"_s, u"View"_s, u"Go"_s, u"Help"_s}));
+    QCOMPARE(menus, QStringList({u"&Plenk"_s, u"&View"_s, u"&Go"_s, u"&Help"_s}));
+    // F10 opens the menu bar at its first menu.
+    window.window.show();
+    window.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.window));
+    QTest::keyClick(&window.window, Qt::Key_F10);
+    QCOMPARE(window.window.menuBar()->activeAction(), window.window.menuBar()->actions().value(0));
 }
 
 void tst_MainWindow::closingAsksAndQuitsWithoutTray()
@@ -121,10 +133,12 @@ void tst_MainWindow::welcomeSheetLetsAFirstLaunchIn()
     PlenkStore &store = window.fixture.store();
     window.scene.presentDashboardOnce([&window] { window.window.show(); });
     QVERIFY(QTest::qWaitForWindowExposed(&window.window));
+    QTRY_VERIFY(window.window.welcomeSheet());
     WelcomeSheet *sheet = window.window.welcomeSheet();
-    QVERIFY(sheet);
     QTRY_VERIFY(sheet->isVisible());
     QCOMPARE(sheet->findChild<QLabel *>(u"welcome.heading"_s)->text(), u"welcome to plenk."_s);
+    auto *enter = sheet->findChild<RetroButton *>(u"welcome.enter"_s);
+    QCOMPARE(sheet->focusWidget(), enter); // the keyboard starts on the one way in
 
     // Not dismissible before the first completion.
     sheet->reject();
@@ -132,7 +146,7 @@ void tst_MainWindow::welcomeSheetLetsAFirstLaunchIn()
     QVERIFY(sheet->isVisible());
 
     store.selectSpace(SpacePreset::midnightDesk);
-    sheet->findChild<RetroButton *>(u"welcome.enter"_s)->click();
+    QTest::keyClick(enter, Qt::Key_Return);
     QVERIFY(!store.isShowingWelcome());
     QVERIFY(store.welcome().hasCompleted());
     QCOMPARE(store.selectedSpace(), SpacePreset::midnightDesk); // the current choices were kept
@@ -192,6 +206,76 @@ void tst_MainWindow::notificationClickOpensFocus()
     fixture.app->delegate().notificationActivated(fixture.store().focus().identity().identifier());
     QCOMPARE(fixture.store().selection(), PlenkModule::focus);
     QVERIFY(windows.mainWindow().isVisible()); // brought back to the front
+}
+
+void tst_MainWindow::keyboardStopsAreNamed()
+{
+    Window window;
+    window.window.show();
+    window.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.window));
+    QCOMPARE(window.window.focusWidget(), window.window.dashboard()->sidebarToggle());
+    // Every Tab stop says what it is.
+    const auto name = [](QWidget *w) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    QWidget *start = &window.window;
+    for (QWidget *w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(start) && w->isEnabled())
+            QVERIFY2(!name(w).isEmpty(),
+                qPrintable(w->objectName() + u" "_s + QString::fromLatin1(w->metaObject()->className())));
+    }
+}
+
+void tst_MainWindow::settingsBanner_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("sentence"); // <path>: the settings path, <aside>: where it went; empty: no banner
+    QTest::newRow("opened") << u"file"_s << QString();
+    QTest::newRow("in memory by choice") << u"memory"_s << QString();
+    QTest::newRow("cannot be opened")
+        << u"blocked"_s << u"Plenk could not open its settings file at <path>. Changes in this run will not be kept."_s;
+    QTest::newRow("damaged, moved aside")
+        << u"damaged"_s
+        << u"The settings file was damaged, so Plenk moved it aside to <aside> and started with fresh settings."_s;
+}
+
+void tst_MainWindow::settingsBanner()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, sentence);
+    QTemporaryDir root;
+    QString path = root.path() + u"/plenk/defaults.sqlite3"_s;
+    std::unique_ptr<platform::UserDefaults> settings;
+    if (setup == u"memory") {
+        settings = platform::UserDefaults::inMemory();
+    } else {
+        if (setup == u"blocked") {
+            // A file where the folder should be: nothing can be created below it.
+            QFile blocker(root.path() + u"/plenk"_s);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (setup == u"damaged") {
+            QVERIFY(QDir().mkpath(root.path() + u"/plenk"_s));
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray(4096, 'x'));
+        }
+        settings = platform::UserDefaults::open(path);
+    }
+    settings->setValue(u"plenk.welcome.completed.v1"_s, QCborValue(true));
+    const QString aside = settings->movedAsidePath();
+    Window window(true, std::move(settings));
+    window.window.show();
+    auto *banner = window.window.findChild<QWidget *>(u"settingsBanner"_s);
+    QVERIFY(banner);
+    QCOMPARE(banner->isVisible(), !sentence.isEmpty());
+    if (sentence.isEmpty())
+        return;
+    QCOMPARE(window.window.findChild<QLabel *>(u"settingsBanner.text"_s)->text(),
+        QString(sentence).replace(u"<path>"_s, path).replace(u"<aside>"_s, aside));
+    window.window.findChild<QAbstractButton *>(u"settingsBanner.dismiss"_s)->click();
+    QVERIFY(!banner->isVisible());
 }
 
 QTEST_MAIN(tst_MainWindow)

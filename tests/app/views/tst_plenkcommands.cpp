@@ -96,7 +96,7 @@ void tst_PlenkCommands::goMenu()
     Commands commands;
     auto *go = commands.menuBar.findChild<QMenu *>(u"menu.go"_s);
     QVERIFY(go);
-    QCOMPARE(go->title(), u"Go"_s);
+    QCOMPARE(go->title(), u"&Go"_s);
     QCOMPARE(go->actions().size(), 11);
     QAction *action = go->actions().at(index);
     QCOMPARE(action->text(), title);

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void launchPassRemovesEveryOwnPendingRequest_data();
     void launchPassRemovesEveryOwnPendingRequest();
     void launchCallsShareOnePassAndKeepTheirEvidence();
+    void waitersAreResumedCancelledWhenTheObjectGoes();
     void failedLaunchBlocksPassesUntilARetrySucceeds();
     void forcedCancelRunsWithoutASuccessfulLaunchPass_data();
     void forcedCancelRunsWithoutASuccessfulLaunchPass();
@@ -226,6 +227,23 @@ void tst_FocusNotifications::launchPassRemovesEveryOwnPendingRequest()
             QVERIFY(!removal.contains(upperCase));
         }
     }
+}
+
+void tst_FocusNotifications::waitersAreResumedCancelledWhenTheObjectGoes()
+{
+    Rig rig;
+    rig.fake->pending = {newIdentity().identifier()};
+    rig.fake->held = {Op::pendingIdentifiers}; // the centre never answers
+    const auto launch = start(rig.n().reconcileLaunch(std::nullopt));
+    const auto idle = rig.cancelForQuit();
+    drain();
+    QVERIFY(!launch->has_value() && !idle->has_value());
+
+    // Nothing was confirmed: the callers hear so instead of staying suspended (and leaked).
+    rig.notifications.reset();
+    QVERIFY(launch->has_value() && idle->has_value());
+    QCOMPARE(**launch, FocusNotificationLaunchEvidence {});
+    QCOMPARE(**idle, false);
 }
 
 void tst_FocusNotifications::launchCallsShareOnePassAndKeepTheirEvidence()

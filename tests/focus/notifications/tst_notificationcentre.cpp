@@ -403,7 +403,8 @@ void tst_NotificationCentre::readingsOutliveTheirReconciler()
     NotificationCentre later(QDBusConnection::sessionBus(), testOptions());
     QVERIFY(run(later.serverState())); // answered after the earlier ones, in order
     QCOMPARE(*refreshed, std::optional<bool>(true));
-    QVERIFY(!launch->has_value()); // its waiter went with the object
+    // Its waiter heard that nothing was confirmed as the object went, instead of staying suspended.
+    QCOMPARE(*launch, std::optional(plenk::FocusNotificationLaunchEvidence {}));
 }
 
 QTEST_GUILESS_MAIN(tst_NotificationCentre)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void completionSoundSwitch();
     void transitionsFollowReduceMotion_data();
     void transitionsFollowReduceMotion();
+    void closingExplanationFollowsTheTrayFlag();
 };
 
 void tst_FocusModule::showsEachState_data()
@@ -327,6 +328,20 @@ void tst_FocusModule::transitionsFollowReduceMotion()
     fixture.clock.continuous += 1.0;
     fixture.focus->tickNow();
     QVERIFY(!pause->graphicsEffect() && !status->graphicsEffect());
+}
+
+void tst_FocusModule::closingExplanationFollowsTheTrayFlag()
+{
+    StoreFixture fixture;
+    ui::Environment environment;
+    FocusModule module(*fixture.store);
+    environment.attachTo(&module);
+    // Without a tray icon closing the window quits: the sentence must not promise otherwise.
+    QCOMPARE(text(module, u"focus.statusExplanation"_s),
+        u"Closing the window quits Plenk; Focus is saved paused for next time."_s);
+    environment.setKeepsRunningWhenClosed(true);
+    QCOMPARE(text(module, u"focus.statusExplanation"_s),
+        u"Closing the window keeps Focus running. Quit saves it paused, ready for you to resume next time."_s);
 }
 
 QTEST_MAIN(tst_FocusModule)

@@ -3,6 +3,7 @@
 #include "FocusViewsFixture.h"
 
 #include "focus/FocusPreferences.h"
+#include "ui/Environment.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -52,36 +53,48 @@ void tst_FocusNotificationControls::statusFollowsTheSwitchAndPermission_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<Authorization>("authorization");
+    QTest::addColumn<bool>("keepsRunning");
     QTest::addColumn<QString>("sentence");
-    const QString optional = u"Optional and silent. Your completed session also stays visible in the menu bar."_s;
-    QTest::newRow("off, authorized") << false << Authorization::authorized << optional;
-    QTest::newRow("off, denied") << false << Authorization::denied << optional;
-    QTest::newRow("on, authorized") << true << Authorization::authorized
-                                    << u"A silent notification follows system notification settings. Closing the "
-                                       u"dashboard keeps it active; Quit cancels it."_s;
-    QTest::newRow("on, provisional") << true << Authorization::provisional
-                                     << u"A silent notification follows system notification settings. Closing the "
-                                        u"dashboard keeps it active; Quit cancels it."_s;
-    QTest::newRow("on, denied") << true << Authorization::denied
+    const QString optional = u"Optional and silent. Your completed session also stays visible on this screen."_s;
+    const QString active = u"A silent notification follows system notification settings. Closing the window quits "
+                           u"Plenk, which cancels it."_s;
+    QTest::newRow("off, authorized") << false << Authorization::authorized << false << optional;
+    QTest::newRow("off, denied") << false << Authorization::denied << false << optional;
+    QTest::newRow("off, tray icon") << false << Authorization::authorized << true
+                                    << u"Optional and silent. Your completed session also stays visible in the tray."_s;
+    QTest::newRow("on, authorized") << true << Authorization::authorized << false << active;
+    QTest::newRow("on, provisional") << true << Authorization::provisional << false << active;
+    QTest::newRow("on, authorized, tray icon")
+        << true << Authorization::authorized << true
+        << u"A silent notification follows system notification settings. Closing the dashboard keeps it active; "
+           u"Quit cancels it."_s;
+    QTest::newRow("on, denied") << true << Authorization::denied << false
                                 << u"Notifications are blocked in system settings. Focus and its completed indicator "
                                    u"still work."_s;
-    QTest::newRow("on, not determined") << true << Authorization::notDetermined
-                                        << u"Permission has not been granted. Turn this off and on to request it "
-                                           u"when you’re ready."_s;
+    QTest::newRow("on, no notification service")
+        << true << Authorization::notDetermined << false
+        << u"No notification service is running, so Plenk cannot show notifications. Focus and its completed "
+           u"indicator still work. Turn this off and on to look again once one runs."_s;
 }
 
 void tst_FocusNotificationControls::statusFollowsTheSwitchAndPermission()
 {
     QFETCH(bool, enabled);
     QFETCH(Authorization, authorization);
+    QFETCH(bool, keepsRunning);
     QFETCH(QString, sentence);
 
     StoreFixture fixture({{FocusPreferences::notificationsEnabledKey, enabled}});
-    FocusNotificationControls controls(*fixture.store, u"focus"_s);
+    QWidget window;
+    auto *environment = new ui::Environment(&window);
+    environment->attachTo(&window);
+    FocusNotificationControls controls(*fixture.store, u"focus"_s, &window);
     // The system's answer arrives after the view is built: the sentence follows it.
     fixture.provider->status = authorization;
     fixture.notifications->refreshAuthorization();
     QTRY_COMPARE(fixture.notifications->authorization(), authorization);
+    // So does the window's tray flag.
+    environment->setKeepsRunningWhenClosed(keepsRunning);
     QCOMPARE(status(controls), sentence);
     QCOMPARE(find<QCheckBox>(controls, u"focus.notifications"_s)->isChecked(), enabled);
 }
@@ -109,8 +122,8 @@ void tst_FocusNotificationControls::statusWhileThePromptIsOpen()
     fixture.provider->releaseAll();
     QTRY_VERIFY(!fixture.notifications->isRequestingAuthorization());
     QCOMPARE(status(controls),
-        u"A silent notification follows system notification settings. Closing the dashboard "
-        u"keeps it active; Quit cancels it."_s);
+        u"A silent notification follows system notification settings. Closing the window quits Plenk, which "
+        u"cancels it."_s);
 }
 
 void tst_FocusNotificationControls::switchGoesThroughTheStore()

@@ -1,4 +1,4 @@
-#include "sound/views/ThemedLabel.h"
+#include "ui/views/ThemedLabel.h"
 
 #include "ui/Environment.h"
 
