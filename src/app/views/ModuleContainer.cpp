@@ -1,6 +1,7 @@
 #include "app/views/ModuleContainer.h"
 
 #include "focus/views/FocusModule.h"
+#include "games/minesweeper/views/MinesweeperModule.h"
 #include "sound/views/SoundsModule.h"
 
 #include "app/PlenkStore.h"
@@ -60,6 +61,9 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     case PlenkModule::sounds:
         return new SoundsModule(
             store.sound(), [&store] { store.select(PlenkModule::spaces); }, {}, parent);
+    case PlenkModule::minesweeper:
+        return new MinesweeperModule(
+            store.minesweeper(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);
