@@ -138,7 +138,7 @@ void tst_MinesweeperGame::flagsAreLimitedOnlyWhenAdding()
         for (int i = 0; i < limit; ++i)
             QVERIFY(game.toggleFlag(i));
         QVERIFY(!game.toggleFlag(limit)); // 11th or 41st
-        QVERIFY(game.toggleFlag(0));      // removing is never limited
+        QVERIFY(game.toggleFlag(0)); // removing is never limited
         QVERIFY(game.toggleFlag(limit));
         QCOMPARE(game.flaggedCount(), limit);
         QCOMPARE(game.phase, MinesweeperPhase::ready);
@@ -159,7 +159,7 @@ void tst_MinesweeperGame::chords()
     QVERIFY(!unsatisfied.chord(11)); // no flags
     QVERIFY(unsatisfied.toggleFlag(19));
     QVERIFY(!unsatisfied.chord(11)); // one flag too few
-    QVERIFY(!unsatisfied.chord(0));  // a blank square
+    QVERIFY(!unsatisfied.chord(0)); // a blank square
 
     // A wrongly placed flag: the first unflagged mine in neighbour order explodes and nothing
     // else opens.
@@ -216,15 +216,13 @@ void tst_MinesweeperGame::invalidGames_data()
     QTest::newRow("wrong id") << with(played, [](auto &g) { g.cells[3].id = 4; });
     QTest::newRow("count -1") << with(played, [](auto &g) { g.cells[70].adjacentMines = -1; });
     QTest::newRow("count 9") << with(played, [](auto &g) { g.cells[70].adjacentMines = 9; });
-    QTest::newRow("revealed and flagged") << with(played, [](auto &g) {
-        g.cells[0].isFlagged = true;
-    });
+    QTest::newRow("revealed and flagged") << with(played, [](auto &g) { g.cells[0].isFlagged = true; });
     QTest::newRow("11 flags") << with(MinesweeperGame::newBoard(MinesweeperDifficulty::little), [](auto &g) {
         for (int i = 0; i < 11; ++i)
             g.cells[size_t(i)].isFlagged = true;
     });
-    QTest::newRow("ready with a revealed square")
-        << with(MinesweeperGame::newBoard(MinesweeperDifficulty::little), [](auto &g) { g.cells[0].isRevealed = true; });
+    QTest::newRow("ready with a revealed square") << with(
+        MinesweeperGame::newBoard(MinesweeperDifficulty::little), [](auto &g) { g.cells[0].isRevealed = true; });
     QTest::newRow("ready with an exploded square")
         << with(MinesweeperGame::newBoard(MinesweeperDifficulty::little), [](auto &g) { g.explodedCellID = 0; });
     QTest::newRow("playing with a revealed mine") << with(played, [](auto &g) { g.cells[79].isRevealed = true; });
@@ -253,7 +251,7 @@ void tst_MinesweeperGame::saveRoundTripsAndIsStrict()
     lost.toggleFlag(72);
     lost.reveal(71);
     for (const MinesweeperGame &game :
-         {MinesweeperGame::newBoard(MinesweeperDifficulty::roomy), playedLittle({80}, 0), lost}) {
+        {MinesweeperGame::newBoard(MinesweeperDifficulty::roomy), playedLittle({80}, 0), lost}) {
         QCOMPARE(decodeMinesweeperSave(encodeMinesweeperSave(game)), game);
     }
 

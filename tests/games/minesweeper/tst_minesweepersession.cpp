@@ -98,7 +98,8 @@ void tst_MinesweeperSession::unreadableValuesBlockPlayAndStayStored_data()
     QTest::newRow("dictionary") << QCborValue(QCborMap {{u"version"_s, 1}});
     QTest::newRow("100,001 bytes") << QCborValue(QByteArray(100'001, ' '));
     QTest::newRow("version 2") << QCborValue(
-        encodeMinesweeperSave(MinesweeperGame::newBoard(MinesweeperDifficulty::little)).replace("\"version\":1", "\"version\":2"));
+        encodeMinesweeperSave(MinesweeperGame::newBoard(MinesweeperDifficulty::little))
+            .replace("\"version\":1", "\"version\":2"));
     QTest::newRow("80 squares") << QCborValue(encodeMinesweeperSave(short80));
     QTest::newRow("lost without an exploded square") << QCborValue(lostBytes);
 }
@@ -177,7 +178,7 @@ void tst_MinesweeperSession::refusedActionsWriteNothing()
     defaults->setValue(key, QCborValue(QByteArray("marker"))); // shows any rewrite
     QSignalSpy changed(&session, &MinesweeperSession::gameChanged);
     QVERIFY(!session.toggleFlag(0)); // an open square
-    QVERIFY(!session.chord(80));     // a covered square
+    QVERIFY(!session.chord(80)); // a covered square
     QCOMPARE(changed.count(), 0);
     QCOMPARE(*defaults->dataValue(key), QByteArray("marker"));
 }

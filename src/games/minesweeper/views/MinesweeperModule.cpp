@@ -707,6 +707,7 @@ void MinesweeperModule::setShowsRules(bool shows)
         return;
     m_showsRules = shows;
     m_rulesContent->setVisible(shows);
+    static_cast<QToolButton *>(m_rulesToggle)->setArrowType(shows ? Qt::DownArrow : Qt::RightArrow);
     m_rulesRefresh();
     play(shows ? InteractionSound::panelOpen : InteractionSound::panelClose);
 }
