@@ -735,7 +735,12 @@ void MinesweeperModule::refreshRecovery()
     for (QWidget *part : {m_controls, m_status, static_cast<QWidget *>(m_board), m_rules})
         part->setVisible(!recovering);
     if (!recovering) {
-        delete m_recovery;
+        // Later, not now: a successful start fresh runs inside the panel's own queued call.
+        if (m_recovery) {
+            m_recovery->hide();
+            m_recovery->deleteLater();
+            m_recovery = nullptr;
+        }
         m_recoveryShown.clear();
         return;
     }
@@ -743,8 +748,10 @@ void MinesweeperModule::refreshRecovery()
         return;
     // A new message (a failed start fresh) replaces the panel; the old one goes once its
     // confirmation has unwound.
-    if (m_recovery)
+    if (m_recovery) {
+        m_recovery->hide();
         m_recovery->deleteLater();
+    }
     m_recovery = new GameSaveRecoveryPanel(
         *message, QStringLiteral("minesweeper"), [this] { startFresh(); }, this);
     m_recoveryShown = *message;
