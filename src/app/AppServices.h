@@ -8,6 +8,7 @@
 #include "app/standins/UtilitiesStandIns.h"
 #include "app/standins/WelcomeStandIns.h"
 #include "focus/FocusClock.h"
+#include "games/minesweeper/MinesweeperSession.h"
 #include "focus/FocusNotificationIdentity.h"
 #include "focus/FocusPreferences.h"
 #include "focus/FocusRecoveryFileStorage.h"
@@ -30,7 +31,6 @@ using DashboardLayout = DashboardLayoutStandIn;
 
 // Games
 using SolitaireSession = SolitaireSessionStandIn;
-using MinesweeperSession = MinesweeperSessionStandIn;
 
 // Computer utilities
 using UtilityImageController = UtilityImageControllerStandIn;

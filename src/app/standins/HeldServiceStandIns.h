@@ -32,11 +32,4 @@ public:
     ~SolitaireSessionStandIn() = default;
 };
 
-class MinesweeperSessionStandIn final {
-    Q_DISABLE_COPY_MOVE(MinesweeperSessionStandIn)
-public:
-    explicit MinesweeperSessionStandIn(platform::UserDefaults &) { }
-    ~MinesweeperSessionStandIn() = default;
-};
-
 } // namespace plenk

@@ -1,6 +1,7 @@
 #include "app/views/ModuleContainer.h"
 
 #include "focus/views/FocusModule.h"
+#include "games/minesweeper/views/MinesweeperModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
@@ -104,6 +105,9 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
         return new SystemModule(store.healthService(), store.sound(), parent);
     case PlenkModule::spaces:
         return makeSpacesModule(store, parent);
+    case PlenkModule::minesweeper:
+        return new MinesweeperModule(
+            store.minesweeper(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);
