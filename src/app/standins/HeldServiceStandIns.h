@@ -32,11 +32,4 @@ public:
     ~PersonalAppShelfStandIn() = default;
 };
 
-class SolitaireSessionStandIn final {
-    Q_DISABLE_COPY_MOVE(SolitaireSessionStandIn)
-public:
-    explicit SolitaireSessionStandIn(platform::UserDefaults &) { }
-    ~SolitaireSessionStandIn() = default;
-};
-
 } // namespace plenk
