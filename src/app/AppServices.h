@@ -9,6 +9,7 @@
 #include "app/standins/WelcomeStandIns.h"
 #include "focus/FocusClock.h"
 #include "games/minesweeper/MinesweeperSession.h"
+#include "games/solitaire/SolitaireSession.h"
 #include "focus/FocusNotificationIdentity.h"
 #include "focus/FocusPreferences.h"
 #include "focus/FocusRecoveryFileStorage.h"
@@ -28,9 +29,6 @@ namespace plenk {
 
 // Home
 using DashboardLayout = DashboardLayoutStandIn;
-
-// Games
-using SolitaireSession = SolitaireSessionStandIn;
 
 // Computer utilities
 using UtilityImageController = UtilityImageControllerStandIn;

@@ -25,11 +25,4 @@ public:
     ~FeedbackDraftStandIn() = default;
 };
 
-class SolitaireSessionStandIn final {
-    Q_DISABLE_COPY_MOVE(SolitaireSessionStandIn)
-public:
-    explicit SolitaireSessionStandIn(platform::UserDefaults &) { }
-    ~SolitaireSessionStandIn() = default;
-};
-
 } // namespace plenk
