@@ -6,6 +6,7 @@
 #include "app/StoreFixture.h"
 
 #include "focus/FocusPreferences.h"
+#include "focus/notifications/FocusSettingsSync.h"
 #include "focus/views/FocusModule.h"
 #include "sound/AmbientMix.h"
 #include "sound/AmbientTrack.h"
