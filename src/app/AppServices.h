@@ -21,6 +21,7 @@
 #include "space/LivingSpacePreferences.h"
 #include "ui/ReadingPreferences.h"
 #include "utilities/KeepAwakeSession.h"
+#include "utilities/UtilityImageController.h"
 
 namespace plenk {
 
@@ -33,7 +34,6 @@ using MinesweeperSession = MinesweeperSessionStandIn;
 
 // Computer utilities
 using SystemHealthService = SystemHealthServiceStandIn;
-using UtilityImageController = UtilityImageControllerStandIn;
 
 // Drafts
 using LocalDrafts = LocalDraftsStandIn;

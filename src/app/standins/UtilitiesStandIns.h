@@ -41,11 +41,4 @@ private:
     bool m_refreshing = false;
 };
 
-class UtilityImageControllerStandIn final {
-    Q_DISABLE_COPY_MOVE(UtilityImageControllerStandIn)
-public:
-    UtilityImageControllerStandIn() = default;
-    ~UtilityImageControllerStandIn() = default;
-};
-
 } // namespace plenk
