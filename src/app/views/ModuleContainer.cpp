@@ -3,6 +3,7 @@
 #include "focus/views/FocusModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
+#include "utilities/views/UtilityDrawerModule.h"
 
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
@@ -64,6 +65,9 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     case PlenkModule::coffee:
         return new CoffeeMugModule(
             store.coffee(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
+    case PlenkModule::utilities:
+        return new UtilityDrawerModule(
+            store.utility(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, {}, parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);
