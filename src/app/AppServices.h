@@ -5,7 +5,6 @@
 // by the real header is all the store needs.
 
 #include "app/standins/HeldServiceStandIns.h"
-#include "app/standins/UtilitiesStandIns.h"
 #include "app/standins/WelcomeStandIns.h"
 #include "focus/FocusClock.h"
 #include "games/minesweeper/MinesweeperSession.h"
@@ -24,6 +23,7 @@
 #include "ui/ReadingPreferences.h"
 #include "utilities/KeepAwakeSession.h"
 #include "utilities/health/SystemHealthService.h"
+#include "utilities/UtilityImageController.h"
 
 namespace plenk {
 
@@ -31,7 +31,6 @@ namespace plenk {
 using DashboardLayout = DashboardLayoutStandIn;
 
 // Computer utilities
-using UtilityImageController = UtilityImageControllerStandIn;
 
 // Drafts
 using LocalDrafts = LocalDraftsStandIn;

@@ -6,6 +6,7 @@
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
 #include "space/views/SpacesModule.h"
+#include "utilities/views/UtilityDrawerModule.h"
 
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
@@ -108,6 +109,9 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     case PlenkModule::minesweeper:
         return new MinesweeperModule(
             store.minesweeper(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
+    case PlenkModule::utilities:
+        return new UtilityDrawerModule(
+            store.utility(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, {}, parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);
