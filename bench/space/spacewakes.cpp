@@ -90,6 +90,12 @@ int main(int argc, char **argv)
     // The shipped sprites and illustrations: the frames drawn are the real ones.
     if (qEnvironmentVariableIsEmpty("PLENK_RESOURCES"))
         qputenv("PLENK_RESOURCES", PLENK_RESOURCES_DIR);
+    // The wakes of a real display, whatever platform the runner chose.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QTextStream(stdout) << "no X display: the scene's wakes are not measured\n";
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     const int seconds = qEnvironmentVariableIsSet("PLENK_BENCH_WAKE_SECONDS")
         ? std::max(1, qEnvironmentVariableIntValue("PLENK_BENCH_WAKE_SECONDS"))
