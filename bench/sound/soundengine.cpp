@@ -2,6 +2,7 @@
 // the decoded ambient loops take.
 
 #include "sound/engine/AudioEngine.h"
+#include "sound/engine/EngineSoundPlayerFactory.h"
 
 #include "sound/AmbientTrack.h"
 #include "sound/engine/LocalSoundBackend.h"

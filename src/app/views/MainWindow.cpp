@@ -7,6 +7,7 @@
 #include "app/views/DashboardView.h"
 #include "app/views/SettingsBanner.h"
 #include "app/views/ShellGuards.h"
+#include "app/views/ShellStatusBar.h"
 #include "app/views/WelcomeSheet.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Environment.h"

@@ -18,9 +18,6 @@ namespace platform {
 class ResourceBundle;
 }
 
-class AudioEngine;
-class AudioVoice;
-
 // The application's sound backend: three voices per cue file and one looping player per
 // ambient track, all loaded once when it is created, and every ambience change carried out as
 // planned crossfade phases that never let more than three layers sound. Main thread only.
@@ -60,9 +57,6 @@ public:
     [[nodiscard]] bool isFading() const { return m_fadeTask != nullptr; }
     [[nodiscard]] bool hasAmbientPlayer(AmbientTrack track) const { return m_ambientPlayers.contains(track); }
     [[nodiscard]] AmbientTrackSet playingAmbientTracks() const;
-
-    // The default players: voices of an AudioEngine.
-    class NativePlayer;
 
 private:
     struct Voice {
@@ -104,47 +98,6 @@ private:
     SpacePreset m_space = SpacePreset::morningCafe;
     AmbientFailureHandler m_onAmbientPlaybackFailure;
     OutputHandler m_onOutputChanged;
-};
-
-// Wraps one AudioEngine voice.
-class LocalSoundBackend::NativePlayer final : public LocalSoundPlayer {
-public:
-    explicit NativePlayer(std::unique_ptr<AudioVoice> voice);
-    ~NativePlayer() override;
-    Q_DISABLE_COPY_MOVE(NativePlayer)
-
-    [[nodiscard]] bool isPlaying() const override;
-    [[nodiscard]] float volume() const override;
-    void setVolume(float volume) override;
-    [[nodiscard]] double position() const override;
-    void setPosition(double seconds) override;
-    bool play() override;
-    void stop() override;
-    [[nodiscard]] int slot() const;
-
-private:
-    std::unique_ptr<AudioVoice> m_voice;
-};
-
-// Makes NativePlayers on an engine it owns (or one it is given).
-class EngineSoundPlayerFactory final : public SoundPlayerFactory {
-public:
-    explicit EngineSoundPlayerFactory(std::unique_ptr<AudioEngine> engine);
-    ~EngineSoundPlayerFactory() override;
-    Q_DISABLE_COPY_MOVE(EngineSoundPlayerFactory)
-
-    [[nodiscard]] AudioEngine &engine() { return *m_engine; }
-    [[nodiscard]] std::vector<std::unique_ptr<LocalSoundPlayer>> makeCuePlayers(
-        const QByteArray &bytes, int count) override;
-    [[nodiscard]] std::unique_ptr<LocalSoundPlayer> makeLoopPlayer(const QString &path) override;
-    void setEvents(Events events) override { m_events = std::move(events); }
-    [[nodiscard]] bool isOutputAvailable() const override;
-
-private:
-    std::unique_ptr<AudioEngine> m_engine;
-    Events m_events;
-    // Every player made, by engine slot; players are destroyed before the factory.
-    std::map<int, LocalSoundPlayer *> m_players;
 };
 
 } // namespace plenk

@@ -5,6 +5,8 @@
 #include "app/views/DashboardView.h"
 #include "app/views/FocusStatusPill.h"
 #include "app/views/ModuleContainer.h"
+#include "app/views/ShellStatusBar.h"
+#include "app/views/SidebarRow.h"
 #include "app/views/SidebarView.h"
 #include "focus/FocusSession.h"
 #include "focus/FocusSessionFakes.h"

@@ -1,6 +1,7 @@
 #include "sound/engine/LocalSoundBackend.h"
 
 #include "sound/engine/AudioEngine.h"
+#include "sound/engine/EngineSoundPlayerFactory.h"
 #include "sound/engine/SoundEngineFakes.h"
 
 #include "platform/ResourceBundle.h"

@@ -3,6 +3,7 @@
 
 #include "sound/SoundService.h"
 #include "sound/engine/AudioEngine.h"
+#include "sound/engine/EngineSoundPlayerFactory.h"
 #include "sound/engine/LocalSoundBackend.h"
 
 #include "platform/ResourceBundle.h"
