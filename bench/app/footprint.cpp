@@ -375,8 +375,9 @@ double cueLatencyMs(const QString &socket)
     keeper.setStandardInputFile(u"/dev/zero"_s);
     keeper.start(pacat, {server, u"--playback"_s, u"--raw"_s, u"--latency-msec=10"_s});
     QProcess recorder;
-    recorder.start(parec, {server, u"--device=bench.monitor"_s, u"--raw"_s, u"--format=s16le"_s, u"--rate=48000"_s,
-                              u"--channels=2"_s, u"--latency-msec=5"_s});
+    recorder.start(parec,
+        {server, u"--device=bench.monitor"_s, u"--raw"_s, u"--format=s16le"_s, u"--rate=48000"_s, u"--channels=2"_s,
+            u"--latency-msec=5"_s});
     AudioEngine engine;
     const ClipSource *source = engine.addClip(*clip);
     auto voice = engine.makeVoice(source, false);

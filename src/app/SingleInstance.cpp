@@ -46,8 +46,8 @@ bool SingleInstance::claim()
         activateOther(bus);
         return false;
     case LockOutcome::unavailable: {
-        std::fprintf(stderr, "plenk: %s; the session bus alone keeps Plenk to one instance.\n",
-            qPrintable(m_lockProblem));
+        std::fprintf(
+            stderr, "plenk: %s; the session bus alone keeps Plenk to one instance.\n", qPrintable(m_lockProblem));
         // The session-bus name decides: another Plenk that owns it is asked to show itself.
         QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
         if (names && names->isServiceRegistered(m_busName).value()) {

@@ -37,7 +37,7 @@ class Environment final : public QObject {
     Q_PROPERTY(
         bool reduceTransparency READ reduceTransparency WRITE setReduceTransparency NOTIFY reduceTransparencyChanged)
     Q_PROPERTY(bool keepsRunningWhenClosed READ keepsRunningWhenClosed WRITE setKeepsRunningWhenClosed NOTIFY
-                   keepsRunningWhenClosedChanged)
+            keepsRunningWhenClosedChanged)
 public:
     explicit Environment(QObject *parent = nullptr);
 

@@ -64,8 +64,8 @@ void tst_Binding::toggleFollowsEveryInput()
 {
     Model model;
     QCheckBox box;
-    plenk::ui::bindToggle(&box, &model, &Model::changed, [&] { return model.flag; },
-                          [&](bool on) { model.setFlag(on); });
+    plenk::ui::bindToggle(
+        &box, &model, &Model::changed, [&] { return model.flag; }, [&](bool on) { model.setFlag(on); });
     box.show();
 
     // Assistive Toggle action.
@@ -92,8 +92,8 @@ void tst_Binding::refusedToggleSnapsBack()
     Model model;
     model.refuse = true;
     QCheckBox box;
-    plenk::ui::bindToggle(&box, &model, &Model::changed, [&] { return model.flag; },
-                          [&](bool on) { model.setFlag(on); });
+    plenk::ui::bindToggle(
+        &box, &model, &Model::changed, [&] { return model.flag; }, [&](bool on) { model.setFlag(on); });
     box.toggle();
     QCOMPARE(model.writes, 1);
     QVERIFY(!box.isChecked());
@@ -103,8 +103,8 @@ void tst_Binding::textFollowsAccessibleEditing()
 {
     Model model;
     QLineEdit field;
-    plenk::ui::bindText(&field, &model, &Model::changed, [&] { return model.text; },
-                        [&](const QString &text) { model.setText(text); });
+    plenk::ui::bindText(
+        &field, &model, &Model::changed, [&] { return model.text; }, [&](const QString &text) { model.setText(text); });
     field.show();
 
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&field);
@@ -130,8 +130,9 @@ void tst_Binding::sliderFollowsValueSettingAndCuesOnce()
     QSlider slider(Qt::Horizontal);
     slider.setRange(0, 100);
     int cues = 0;
-    plenk::ui::bindSlider(&slider, &model, &Model::changed, [&] { return model.level; },
-                          [&](int value) { model.setLevel(value); }, [&] { ++cues; });
+    plenk::ui::bindSlider(
+        &slider, &model, &Model::changed, [&] { return model.level; }, [&](int value) { model.setLevel(value); },
+        [&] { ++cues; });
     slider.show();
 
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&slider);

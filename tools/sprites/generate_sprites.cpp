@@ -80,7 +80,10 @@ public:
                     set(x, y, outline);
             }
     }
-    QImage scaled() const { return m_image.scaled(G * scale, G * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation); }
+    QImage scaled() const
+    {
+        return m_image.scaled(G * scale, G * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
     QImage mirrored() const { return m_image.mirrored(true, false); }
     void replace(const QImage &image) { m_image = image; }
 

@@ -39,8 +39,8 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
     m_environment->followAccessibility(accessibility);
     m_environment->attachTo(this);
     m_environment->setKeepsRunningWhenClosed(store.keepsRunningWhenClosed());
-    connect(&store, &PlenkStore::keepsRunningWhenClosedChanged, m_environment,
-            &ui::Environment::setKeepsRunningWhenClosed);
+    connect(
+        &store, &PlenkStore::keepsRunningWhenClosedChanged, m_environment, &ui::Environment::setKeepsRunningWhenClosed);
     m_paletteFade = new PaletteFade(*m_environment, this);
     ui::bindNativePalette(this);
 

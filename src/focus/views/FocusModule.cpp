@@ -135,8 +135,7 @@ QWidget *FocusModule::buildIntention(QWidget *parent)
     // Every change, typed or set by an assistive tool, goes straight into the preferences, which
     // store it; an edit elsewhere (the Home card) shows here.
     ui::bindText(
-        m_intention, &m_preferences, &FocusPreferences::intentionChanged,
-        [this] { return m_preferences.intention(); },
+        m_intention, &m_preferences, &FocusPreferences::intentionChanged, [this] { return m_preferences.intention(); },
         [this](const QString &text) { m_preferences.setIntention(text); });
     return block;
 }

@@ -18,7 +18,7 @@ namespace plenk {
 // single-instance lock keeps a second Plenk from writing behind our back. A setValue() that
 // returns false counts as a failed copy, since a read-back from memory would prove a copy that
 // never reached the disk.
-[[nodiscard]] bool preserveUnreadableSave(const QCborValue &value, platform::UserDefaults &defaults,
-                                          const QString &key);
+[[nodiscard]] bool preserveUnreadableSave(
+    const QCborValue &value, platform::UserDefaults &defaults, const QString &key);
 
 } // namespace plenk

@@ -63,8 +63,8 @@ QString rawValue(MinesweeperPhase phase)
 
 std::optional<MinesweeperPhase> minesweeperPhaseFromRaw(QStringView raw)
 {
-    for (auto phase : {MinesweeperPhase::ready, MinesweeperPhase::playing, MinesweeperPhase::won,
-                       MinesweeperPhase::lost}) {
+    for (auto phase :
+        {MinesweeperPhase::ready, MinesweeperPhase::playing, MinesweeperPhase::won, MinesweeperPhase::lost}) {
         if (raw == rawValue(phase))
             return phase;
     }
@@ -106,7 +106,8 @@ int MinesweeperGame::flaggedCount() const
 
 int MinesweeperGame::revealedSafeCount() const
 {
-    return int(std::ranges::count_if(cells, [](const MinesweeperCell &cell) { return cell.isRevealed && !cell.isMine; }));
+    return int(
+        std::ranges::count_if(cells, [](const MinesweeperCell &cell) { return cell.isRevealed && !cell.isMine; }));
 }
 
 int MinesweeperGame::mineNeighbours(qint64 index) const
@@ -117,8 +118,8 @@ int MinesweeperGame::mineNeighbours(qint64 index) const
     return count;
 }
 
-void MinesweeperGame::placeMines(qint64 safeIndex, const std::optional<std::vector<qint64>> &candidates,
-                                 const RandomWords &random)
+void MinesweeperGame::placeMines(
+    qint64 safeIndex, const std::optional<std::vector<qint64>> &candidates, const RandomWords &random)
 {
     const qint64 count = qint64(cells.size());
     std::vector<bool> safe(cells.size(), false);
@@ -191,8 +192,8 @@ void MinesweeperGame::settleWin()
         phase = MinesweeperPhase::won;
 }
 
-bool MinesweeperGame::reveal(qint64 index, const std::optional<std::vector<qint64>> &candidates,
-                             const RandomWords &random)
+bool MinesweeperGame::reveal(
+    qint64 index, const std::optional<std::vector<qint64>> &candidates, const RandomWords &random)
 {
     if (isFinished(phase) || !onBoard(index))
         return false;
@@ -282,13 +283,11 @@ bool MinesweeperGame::isValid() const
         if (cells[i].adjacentMines != mineNeighbours(qint64(i)))
             return false;
     }
-    if (std::ranges::none_of(cells, [](const MinesweeperCell &cell) {
-            return cell.isRevealed && !cell.isMine && cell.adjacentMines == 0;
-        }))
+    if (std::ranges::none_of(cells,
+            [](const MinesweeperCell &cell) { return cell.isRevealed && !cell.isMine && cell.adjacentMines == 0; }))
         return false;
-    const auto revealedMines = std::ranges::count_if(cells, [](const MinesweeperCell &cell) {
-        return cell.isRevealed && cell.isMine;
-    });
+    const auto revealedMines
+        = std::ranges::count_if(cells, [](const MinesweeperCell &cell) { return cell.isRevealed && cell.isMine; });
     const int openSafe = revealedSafeCount();
     const int safeCells = safeCellCount(difficulty);
     switch (phase) {
@@ -297,9 +296,9 @@ bool MinesweeperGame::isValid() const
     case MinesweeperPhase::won:
         return !explodedCellID && revealedMines == 0 && openSafe == safeCells;
     case MinesweeperPhase::lost:
-        return explodedCellID && *explodedCellID >= 0 && *explodedCellID < qint64(cells.size())
-               && revealedMines == 1 && cells[size_t(*explodedCellID)].isMine
-               && cells[size_t(*explodedCellID)].isRevealed && openSafe < safeCells;
+        return explodedCellID && *explodedCellID >= 0 && *explodedCellID < qint64(cells.size()) && revealedMines == 1
+            && cells[size_t(*explodedCellID)].isMine && cells[size_t(*explodedCellID)].isRevealed
+            && openSafe < safeCells;
     case MinesweeperPhase::ready:
         break;
     }

@@ -63,7 +63,7 @@ struct MinesweeperGame {
     // `candidates`, when given, is the order in which squares are tried as mines at the first
     // reveal (tests and the session's hook); otherwise every index is shuffled with `random`.
     bool reveal(qint64 index, const std::optional<std::vector<qint64>> &candidates = std::nullopt,
-                const RandomWords &random = systemRandomWords());
+        const RandomWords &random = systemRandomWords());
     bool toggleFlag(qint64 index);
     bool chord(qint64 index);
 
@@ -73,8 +73,7 @@ struct MinesweeperGame {
 private:
     [[nodiscard]] bool onBoard(qint64 index) const { return index >= 0 && index < qint64(cells.size()); }
     [[nodiscard]] int mineNeighbours(qint64 index) const;
-    void placeMines(qint64 safeIndex, const std::optional<std::vector<qint64>> &candidates,
-                    const RandomWords &random);
+    void placeMines(qint64 safeIndex, const std::optional<std::vector<qint64>> &candidates, const RandomWords &random);
     void floodOpen(const std::vector<qint64> &starts);
     void settleWin();
 };

@@ -6,8 +6,7 @@
 
 namespace plenk {
 
-MinesweeperSession::MinesweeperSession(platform::UserDefaults &defaults, CandidateOrder candidateOrder,
-                                       QObject *parent)
+MinesweeperSession::MinesweeperSession(platform::UserDefaults &defaults, CandidateOrder candidateOrder, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_candidateOrder(std::move(candidateOrder))

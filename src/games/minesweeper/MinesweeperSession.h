@@ -32,8 +32,8 @@ public:
     // Gives the order in which squares are tried as mines at the first reveal (tests only).
     using CandidateOrder = std::function<std::vector<qint64>(int squareCount)>;
 
-    explicit MinesweeperSession(platform::UserDefaults &defaults, CandidateOrder candidateOrder = {},
-                                QObject *parent = nullptr);
+    explicit MinesweeperSession(
+        platform::UserDefaults &defaults, CandidateOrder candidateOrder = {}, QObject *parent = nullptr);
 
     [[nodiscard]] const MinesweeperGame &game() const { return m_game; }
     [[nodiscard]] const std::optional<QString> &recoveryMessage() const { return m_recoveryMessage; }

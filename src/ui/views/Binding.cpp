@@ -8,8 +8,8 @@
 
 namespace plenk::ui {
 
-std::function<void()> bindToggle(QAbstractButton *button, std::function<bool()> value,
-                                 std::function<void(bool)> setValue)
+std::function<void()> bindToggle(
+    QAbstractButton *button, std::function<bool()> value, std::function<void(bool)> setValue)
 {
     auto refresh = [button, value = std::move(value)] {
         const QSignalBlocker blocker(button);
@@ -23,8 +23,8 @@ std::function<void()> bindToggle(QAbstractButton *button, std::function<bool()> 
     return refresh;
 }
 
-std::function<void()> bindText(QLineEdit *field, std::function<QString()> value,
-                               std::function<void(const QString &)> setValue)
+std::function<void()> bindText(
+    QLineEdit *field, std::function<QString()> value, std::function<void(const QString &)> setValue)
 {
     auto refresh = [field, value = std::move(value)] {
         const QString text = value();
@@ -34,16 +34,16 @@ std::function<void()> bindText(QLineEdit *field, std::function<QString()> value,
         field->setText(text);
     };
     refresh();
-    QObject::connect(field, &QLineEdit::textChanged, field,
-                     [setValue = std::move(setValue), refresh](const QString &text) {
-                         setValue(text);
-                         refresh();
-                     });
+    QObject::connect(
+        field, &QLineEdit::textChanged, field, [setValue = std::move(setValue), refresh](const QString &text) {
+            setValue(text);
+            refresh();
+        });
     return refresh;
 }
 
-std::function<void()> bindText(QPlainTextEdit *editor, std::function<QString()> value,
-                               std::function<void(const QString &)> setValue)
+std::function<void()> bindText(
+    QPlainTextEdit *editor, std::function<QString()> value, std::function<void(const QString &)> setValue)
 {
     auto refresh = [editor, value = std::move(value)] {
         const QString text = value();
@@ -60,8 +60,8 @@ std::function<void()> bindText(QPlainTextEdit *editor, std::function<QString()> 
     return refresh;
 }
 
-std::function<void()> bindSlider(QAbstractSlider *slider, std::function<int()> value,
-                                 std::function<void(int)> setValue, std::function<void()> finished)
+std::function<void()> bindSlider(QAbstractSlider *slider, std::function<int()> value, std::function<void(int)> setValue,
+    std::function<void()> finished)
 {
     auto refresh = [slider, value = std::move(value)] {
         const QSignalBlocker blocker(slider);
@@ -69,12 +69,12 @@ std::function<void()> bindSlider(QAbstractSlider *slider, std::function<int()> v
     };
     refresh();
     QObject::connect(slider, &QAbstractSlider::valueChanged, slider,
-                     [slider, setValue = std::move(setValue), refresh, finished](int position) {
-                         setValue(position);
-                         refresh();
-                         if (finished && !slider->isSliderDown())
-                             finished();
-                     });
+        [slider, setValue = std::move(setValue), refresh, finished](int position) {
+            setValue(position);
+            refresh();
+            if (finished && !slider->isSliderDown())
+                finished();
+        });
     if (finished)
         QObject::connect(slider, &QAbstractSlider::sliderReleased, slider, finished);
     return refresh;

@@ -89,11 +89,15 @@ const QHash<QString, Control> &controls()
         c.insert(u"focus.completionSound"_qs,
             {Kind::toggle, FocusPreferences::completionSoundEnabledKey,
                 [](const Screens &s) { return QVariant(s.preferences().completionSoundEnabled()); },
-                [](Screens &s, const QVariant &on) { s.store().focusSettings().setCompletionSoundEnabled(on.toBool()); }});
+                [](Screens &s, const QVariant &on) {
+                    s.store().focusSettings().setCompletionSoundEnabled(on.toBool());
+                }});
         c.insert(u"focus.notifications"_qs,
             {Kind::toggle, FocusPreferences::notificationsEnabledKey,
                 [](const Screens &s) { return QVariant(s.preferences().notificationsEnabled()); },
-                [](Screens &s, const QVariant &on) { s.store().focusSettings().setNotificationsEnabled(on.toBool()); }});
+                [](Screens &s, const QVariant &on) {
+                    s.store().focusSettings().setNotificationsEnabled(on.toBool());
+                }});
         c.insert(u"focus.intention"_qs,
             {Kind::text, FocusPreferences::intentionKey,
                 [](const Screens &s) { return QVariant(s.preferences().intention()); },
