@@ -18,13 +18,6 @@ public:
     ~DashboardLayoutStandIn() = default;
 };
 
-class FeedbackDraftStandIn final {
-    Q_DISABLE_COPY_MOVE(FeedbackDraftStandIn)
-public:
-    explicit FeedbackDraftStandIn(platform::UserDefaults &) { }
-    ~FeedbackDraftStandIn() = default;
-};
-
 class SolitaireSessionStandIn final {
     Q_DISABLE_COPY_MOVE(SolitaireSessionStandIn)
 public:
