@@ -14,6 +14,7 @@
 #include "focus/FocusRecoveryFileStorage.h"
 #include "focus/FocusSession.h"
 #include "focus/notifications/FocusNotifications.h"
+#include "settings/feedback/FeedbackDraft.h"
 #include "shelf/PersonalAppShelf.h"
 #include "sound/AmbientTrack.h"
 #include "sound/InteractionSound.h"
@@ -37,6 +38,5 @@ using LocalDrafts = LocalDraftsStandIn;
 
 // Settings and welcome
 using WelcomeState = WelcomeStateStandIn;
-using FeedbackDraft = FeedbackDraftStandIn;
 
 } // namespace plenk

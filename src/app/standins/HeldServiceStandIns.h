@@ -18,11 +18,4 @@ public:
     ~DashboardLayoutStandIn() = default;
 };
 
-class FeedbackDraftStandIn final {
-    Q_DISABLE_COPY_MOVE(FeedbackDraftStandIn)
-public:
-    explicit FeedbackDraftStandIn(platform::UserDefaults &) { }
-    ~FeedbackDraftStandIn() = default;
-};
-
 } // namespace plenk
