@@ -68,7 +68,8 @@ void tst_SpacesModule::hereNowPrecedence()
     QCOMPARE(spaceSoundStatus(sound), u"Settled in, with the volume turned down."_qs);
     sound.setVolume(0.5);
     sound.setAmbientEnabled(false);
-    for (AmbientTrack track : sound.currentMix().enabledTracks())
+    const auto tracks = sound.currentMix().enabledTracks(); // the mix is a temporary copy
+    for (AmbientTrack track : tracks)
         sound.setLayer(track, false);
     QCOMPARE(spaceSoundStatus(sound), u"A quiet Space. Ambience is off."_qs);
     sound.setAmbientEnabled(true);
