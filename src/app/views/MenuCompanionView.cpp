@@ -92,7 +92,7 @@ MenuCompanionView::MenuCompanionView(
 {
     setObjectName(QStringLiteral("companion"));
     setAccessibleName(QStringLiteral("Plenk companion"));
-    setFixedWidth(width);
+    setFixedWidth(panelWidth);
     m_environment->setPalette(PlenkPalette::forSpace(store.selectedSpace()));
     m_environment->followReading(store.reading());
     if (accessibility)
@@ -104,9 +104,8 @@ MenuCompanionView::MenuCompanionView(
     ui::bindTextColor(this, PaletteRole::ink);
     connect(m_environment, &ui::Environment::paletteChanged, this, qOverload<>(&QWidget::update));
 
-    auto *stack = column(this, spacing);
-    stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSizeConstraint(QLayout::SetFixedSize);
+    auto *stack = column(this, panelSpacing);
+    stack->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
 
     // Header
     auto *header = new QWidget(this);
@@ -130,7 +129,7 @@ MenuCompanionView::MenuCompanionView(
     stack->addWidget(m_welcome);
 
     m_tools = new QWidget(this);
-    auto *tools = column(m_tools, spacing);
+    auto *tools = column(m_tools, panelSpacing);
     tools->addWidget(buildSpaceRow());
     tools->addWidget(divider());
     tools->addWidget(buildFocusCard());
@@ -352,13 +351,13 @@ QWidget *MenuCompanionView::buildSoundControls()
     ui::bindToggle(
         m_mute, &sound, &SoundService::isMutedChanged, [&sound] { return sound.isMuted(); },
         [&sound](bool on) { sound.setMuted(on); });
-    layout->addWidget(m_mute);
+    layout->addWidget(m_mute, 0, Qt::AlignLeft);
     m_ambient = new QCheckBox(QStringLiteral("Play Space ambience"), box);
     m_ambient->setObjectName(QStringLiteral("companion.ambientEnabled"));
     ui::bindToggle(
         m_ambient, &sound, &SoundService::isAmbientEnabledChanged, [&sound] { return sound.isAmbientEnabled(); },
         [&sound](bool on) { sound.setAmbientEnabled(on); });
-    layout->addWidget(m_ambient);
+    layout->addWidget(m_ambient, 0, Qt::AlignLeft);
 
     connect(&sound, &SoundService::ambientStatusChanged, this, &MenuCompanionView::showSound);
     connect(&sound, &SoundService::volumeChanged, this, &MenuCompanionView::showSound);

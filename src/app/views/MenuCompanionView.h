@@ -34,9 +34,9 @@ class Environment;
 class MenuCompanionView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 330;
-    static constexpr int padding = 20;
-    static constexpr int spacing = 16;
+    static constexpr int panelWidth = 330;
+    static constexpr int panelPadding = 20;
+    static constexpr int panelSpacing = 16;
 
     // How the companion reaches the windows.
     struct Actions {

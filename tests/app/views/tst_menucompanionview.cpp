@@ -3,6 +3,7 @@
 #include "app/views/MenuCompanionView.h"
 #include "app/views/PlenkCommands.h"
 #include "sound/views/OverallVolumeSlider.h"
+#include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 
 #include <QAccessible>
@@ -10,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QPointer>
 #include <QTest>
 
 using namespace plenk;
@@ -60,7 +63,10 @@ void operate(QAbstractButton *button, Input input)
         QVERIFY(accessible && accessible->actionInterface());
         const QString action = button->isCheckable() ? QAccessibleActionInterface::toggleAction()
                                                      : QAccessibleActionInterface::pressAction();
+        const QPointer<QAbstractButton> pressed(button);
         accessible->actionInterface()->doAction(action);
+        // An assistive press is an animated click: it lands when the button comes up again.
+        QTRY_VERIFY(!pressed || !pressed->isDown());
         break;
     }
     }
@@ -248,7 +254,8 @@ void tst_MenuCompanionView::showingStartsTheLoopsAndHidingStopsThem()
 {
     StoreFixture fixture;
     PlenkStore &store = *fixture.store;
-    fixture.focus->start(); // the main window is hidden: nothing refreshes yet
+    fixture.focus->start();
+    store.setDashboardVisible(false); // the main window is hidden: nothing refreshes
     QVERIFY(!store.healthService().isRefreshing());
     QVERIFY(!fixture.timers.running(FocusSessionLoop::ticker));
 
