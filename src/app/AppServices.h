@@ -8,6 +8,8 @@
 #include "app/standins/UtilitiesStandIns.h"
 #include "app/standins/WelcomeStandIns.h"
 #include "focus/FocusClock.h"
+#include "games/minesweeper/MinesweeperSession.h"
+#include "games/solitaire/SolitaireSession.h"
 #include "focus/FocusNotificationIdentity.h"
 #include "focus/FocusPreferences.h"
 #include "focus/FocusRecoveryFileStorage.h"
@@ -27,10 +29,6 @@ namespace plenk {
 
 // Home
 using DashboardLayout = DashboardLayoutStandIn;
-
-// Games
-using SolitaireSession = SolitaireSessionStandIn;
-using MinesweeperSession = MinesweeperSessionStandIn;
 
 // Computer utilities
 using UtilityImageController = UtilityImageControllerStandIn;

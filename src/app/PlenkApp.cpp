@@ -47,21 +47,11 @@ void playKeepAwakeSound(SoundService &sound, KeepAwakeSound keepAwakeSound)
         keepAwakeSound == KeepAwakeSound::complete ? InteractionSound::success : InteractionSound::buttonPress);
 }
 
-NotificationCentreOptions plenkNotificationCentreOptions()
-{
-    NotificationCentreOptions options;
-    options.appName = QStringLiteral("Plenk");
-    // The server finds the icon through the desktop entry.
-    options.desktopEntry = QStringLiteral("plenk");
-    options.defaultActionLabel = QStringLiteral("Open Focus");
-    return options;
-}
-
 PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths,
     std::unique_ptr<SoundBackend> soundBackend)
     : m_focusClock(std::make_unique<SystemFocusClock>())
     , m_notificationCentre(
-          std::make_unique<NotificationCentre>(QDBusConnection::sessionBus(), plenkNotificationCentreOptions()))
+          std::make_unique<NotificationCentre>(QDBusConnection::sessionBus(), NotificationCentreOptions::plenk()))
 {
     Q_ASSERT(defaults);
     platform::UserDefaults &settings = *defaults;

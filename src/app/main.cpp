@@ -6,6 +6,7 @@
 #include "app/views/AppWindows.h"
 
 #include "platform/AppPaths.h"
+#include "platform/ApplicationId.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plenk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenk"));
-    QApplication::setDesktopFileName(QStringLiteral("plenk"));
+    QApplication::setDesktopFileName(plenk::platform::applicationId);
     // The main window decides what closing it means (it quits while no tray icon exists).
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -118,11 +118,10 @@ bool UserDefaults::loadAll()
         const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
         const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, 1));
         const int size = sqlite3_column_bytes(stmt, 1);
-        QCborParserError error;
-        QCborValue value = QCborValue::fromCbor(QByteArray(blob, size), &error);
         // A row we cannot decode is skipped, not fatal: the other settings still count.
-        if (key && error.error == QCborError::NoError && !value.isUndefined())
-            m_cache.insert(QString::fromUtf8(key), value);
+        std::optional<QCborValue> value = decodeStoredValue(QByteArray(blob, size));
+        if (key && value)
+            m_cache.insert(QString::fromUtf8(key), *std::move(value));
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
@@ -142,6 +141,15 @@ void UserDefaults::closeDatabase()
         sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();
+}
+
+std::optional<QCborValue> UserDefaults::decodeStoredValue(const QByteArray &bytes)
+{
+    QCborParserError error;
+    QCborValue value = QCborValue::fromCbor(bytes, &error);
+    if (error.error != QCborError::NoError || value.isUndefined())
+        return std::nullopt;
+    return value;
 }
 
 QCborValue UserDefaults::value(const QString &key) const

@@ -41,6 +41,10 @@ public:
 
     ~UserDefaults() override;
 
+    // One stored row's bytes as a value; nullopt for bytes that are not CBOR or decode to an
+    // undefined value. The file may have been damaged, so this takes any bytes.
+    [[nodiscard]] static std::optional<QCborValue> decodeStoredValue(const QByteArray &bytes);
+
     // The value under `key`, or an undefined QCborValue when the key is missing.
     [[nodiscard]] QCborValue value(const QString &key) const;
     [[nodiscard]] bool contains(const QString &key) const;

@@ -13,12 +13,18 @@ namespace plenk {
 class SoundBackend {
 public:
     using AmbientFailureHandler = std::function<void(AmbientTrack)>;
+    using OutputHandler = std::function<void(bool available)>;
 
     virtual ~SoundBackend() = default;
 
     // Called on the main thread, once per layer that fails to start after a request was answered.
     [[nodiscard]] virtual AmbientFailureHandler onAmbientPlaybackFailure() const = 0;
     virtual void setOnAmbientPlaybackFailure(AmbientFailureHandler handler) = 0;
+    // Called on the main thread when the sound output goes away (every sounding layer has been
+    // reported through the failure handler just before) and when it comes back.
+    virtual void setOnOutputChanged(OutputHandler handler) { (void)handler; }
+    // False while there is nowhere to play: no sound server.
+    [[nodiscard]] virtual bool isOutputAvailable() const { return true; }
 
     // How many of the selected Space's five cue files can play (0...5).
     [[nodiscard]] virtual int availableCueCount() const = 0;

@@ -19,6 +19,8 @@ const QString SoundService::interactionVolumeKey = QStringLiteral("plenk.sound.i
 const QString SoundService::ambientEnabledKey = QStringLiteral("plenk.sound.ambientEnabled");
 const QString SoundService::mixesKey = QStringLiteral("plenk.sound.mixes.v1");
 
+const QString SoundService::noSoundServerText
+    = QStringLiteral("Sound needs a PulseAudio or PipeWire server, and none is running.");
 const QString SoundService::cueFailureText = QStringLiteral("That sound couldn’t be played. Try another preview.");
 const QString SoundService::focusCompletionFailureText
     = QStringLiteral("The Focus completion sound couldn’t be played.");
@@ -81,6 +83,11 @@ SoundService::SoundService(platform::UserDefaults &defaults, std::unique_ptr<Sou
         if (self)
             self->handleAmbientPlaybackFailure(track);
     });
+    m_isOutputAvailable = m_backend->isOutputAvailable();
+    m_backend->setOnOutputChanged([self](bool available) {
+        if (self)
+            self->handleOutputChanged(available);
+    });
 
     m_shownStatus = ambientStatus();
     m_shownSummary = mixSummary();
@@ -90,6 +97,7 @@ SoundService::~SoundService()
 {
     // The backend outlives this body; it must not call back into a service being torn down.
     m_backend->setOnAmbientPlaybackFailure({});
+    m_backend->setOnOutputChanged({});
     m_welcomePreviewTask.reset();
 }
 
@@ -195,6 +203,8 @@ QString SoundService::mixSummary() const
 
 std::optional<QString> SoundService::cueStatus() const
 {
+    if (!m_isOutputAvailable)
+        return noSoundServerText;
     if (m_backend->availableCueCount() == 0)
         return cueCollectionMissingText;
     return std::nullopt;
@@ -273,6 +283,18 @@ void SoundService::handleAmbientPlaybackFailure(AmbientTrack track)
     m_failedAmbientTracks.insert(track);
     setAmbientPlaying(!m_acceptedAmbientTracks.empty());
     updateAmbientIssue();
+}
+
+void SoundService::handleOutputChanged(bool available)
+{
+    if (available == m_isOutputAvailable)
+        return;
+    m_isOutputAvailable = available;
+    Q_EMIT isOutputAvailableChanged(available);
+    // A failed preview's sentence no longer applies either way: the cue line says why.
+    setLastPlaybackIssue(std::nullopt);
+    if (available && !m_welcomePreviewTrack && !m_isCommittingWelcome)
+        applyAmbient(false, standardFade);
 }
 
 void SoundService::updateAmbientIssue()

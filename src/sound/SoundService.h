@@ -55,6 +55,7 @@ public:
     static const QString welcomePreviewFailureText;
     static const QString mixerFullNotice;
     static const QString cueCollectionMissingText;
+    static const QString noSoundServerText;
 
     // Reads the stored settings (nothing is written back) and tells the backend the levels. With
     // no backend it plays nothing: the composition root passes the real one. It does not start the
@@ -99,7 +100,10 @@ public:
     [[nodiscard]] AmbientStatus ambientStatus() const;
     // The current mix's layer names joined with " + ", or "A quiet mix".
     [[nodiscard]] QString mixSummary() const;
-    // The sentence shown when the selected Space has no cue that can play; nothing otherwise.
+    // False while the backend has nowhere to play (no sound server).
+    [[nodiscard]] bool isOutputAvailable() const { return m_isOutputAvailable; }
+    // The sentence shown when no cue can play (no sound server, or the selected Space has no
+    // cue file that plays); nothing otherwise.
     [[nodiscard]] std::optional<QString> cueStatus() const;
     [[nodiscard]] bool canPlayInteractionSound() const;
 
@@ -135,6 +139,9 @@ public:
 
     // The backend's report that a layer stopped or failed to start.
     void handleAmbientPlaybackFailure(AmbientTrack track);
+    // The backend's report that its output went away or came back; on return the ambience
+    // that should play is started again.
+    void handleOutputChanged(bool available);
 
 Q_SIGNALS:
     void volumeChanged(double volume);
@@ -151,6 +158,7 @@ Q_SIGNALS:
     void mixerNoticeChanged();
     void lastPlaybackIssueChanged();
     void lastPlayedSoundChanged();
+    void isOutputAvailableChanged(bool available);
     // The derived summaries, emitted only when their value changes.
     void ambientStatusChanged(plenk::AmbientStatus status);
     void mixSummaryChanged(const QString &summary);
@@ -188,6 +196,7 @@ private:
     bool m_isMuted = false;
     bool m_isAmbientEnabled = true;
     bool m_isAmbientPlaying = false;
+    bool m_isOutputAvailable = true;
     std::optional<QString> m_ambientIssue;
     std::optional<QString> m_mixerNotice;
     std::optional<QString> m_lastPlaybackIssue;

@@ -58,6 +58,17 @@ public:
     }
     void stopAll() override { record(QStringLiteral("stopAll")); }
 
+    void setOnOutputChanged(OutputHandler handler) override { m_outputHandler = std::move(handler); }
+    [[nodiscard]] bool isOutputAvailable() const override { return outputAvailable; }
+    // Reports the output going away or coming back.
+    void setOutput(bool available)
+    {
+        outputAvailable = available;
+        if (m_outputHandler)
+            m_outputHandler(available);
+    }
+    bool outputAvailable = true;
+
     // Reports a layer that failed after its request was answered.
     void fail(plenk::AmbientTrack track) const
     {
@@ -90,6 +101,7 @@ private:
     }
 
     AmbientFailureHandler m_handler;
+    OutputHandler m_outputHandler;
 };
 
 // A preview clock driven by hand: each wait is kept, and a test fires it when it likes.

@@ -70,6 +70,7 @@ QCborMap storedMix(std::initializer_list<const char16_t *> enabled, QCborMap vol
 class tst_SoundService : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void lostOutputIsSaidAndReturnResumesTheAmbience();
     void emptySettingsGiveDefaultsAndWriteNothing();
     void storedSettings_data();
     void storedSettings();
@@ -778,6 +779,34 @@ void tst_SoundService::bootTimeWait()
     auto marker = clock.wait(0.0, [&] { ++later; });
     QTRY_COMPARE(later, 1);
     QVERIFY(!cancelledWoke);
+}
+
+void tst_SoundService::lostOutputIsSaidAndReturnResumesTheAmbience()
+{
+    Rig rig;
+    rig.startPlaying();
+    QVERIFY(rig.service->isAmbientPlaying());
+    QCOMPARE(rig.service->cueStatus(), std::nullopt);
+
+    // The backend reports the sounding layer as failed, then the loss.
+    rig.backend->fail(AmbientTrack::cafeMurmur);
+    rig.backend->setOutput(false);
+    QVERIFY(!rig.service->isAmbientPlaying());
+    QCOMPARE(rig.service->cueStatus(), SoundService::noSoundServerText);
+    QVERIFY(rig.takeCalls().filter(QStringLiteral("setAmbient")).isEmpty());
+
+    rig.backend->setOutput(true);
+    QCOMPARE(rig.service->cueStatus(), std::nullopt);
+    QVERIFY(rig.service->isAmbientPlaying());
+    QCOMPARE(rig.service->ambientIssue(), std::nullopt);
+    QCOMPARE(rig.takeCalls().filter(QStringLiteral("setAmbient")).size(), 1);
+
+    // With no server from the start, the sentence shows before anything is pressed.
+    Rig silent;
+    silent.start();
+    silent.backend->setOutput(false);
+    QCOMPARE(silent.service->cueStatus(), SoundService::noSoundServerText);
+    QCOMPARE(silent.service->lastPlaybackIssue(), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(tst_SoundService)

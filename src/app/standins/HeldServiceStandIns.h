@@ -25,18 +25,4 @@ public:
     ~FeedbackDraftStandIn() = default;
 };
 
-class SolitaireSessionStandIn final {
-    Q_DISABLE_COPY_MOVE(SolitaireSessionStandIn)
-public:
-    explicit SolitaireSessionStandIn(platform::UserDefaults &) { }
-    ~SolitaireSessionStandIn() = default;
-};
-
-class MinesweeperSessionStandIn final {
-    Q_DISABLE_COPY_MOVE(MinesweeperSessionStandIn)
-public:
-    explicit MinesweeperSessionStandIn(platform::UserDefaults &) { }
-    ~MinesweeperSessionStandIn() = default;
-};
-
 } // namespace plenk

@@ -1,12 +1,15 @@
 #include "app/views/ModuleContainer.h"
 
 #include "focus/views/FocusModule.h"
+#include "games/minesweeper/views/MinesweeperModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
+#include "space/views/SpacesModule.h"
 
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
+#include "focus/FocusSession.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroPanel.h"
 #include "ui/views/ThemeBinding.h"
@@ -29,6 +32,38 @@ QString eyebrow(PlenkModule module)
     if (highlightedModule(module) == PlenkModule::shelf)
         return title(PlenkModule::shelf);
     return QStringLiteral("Plenk");
+}
+
+LivingSpaceFocus livingFocus(FocusSession::Phase phase)
+{
+    switch (phase) {
+    case FocusSession::Phase::running:
+        return LivingSpaceFocus::running;
+    case FocusSession::Phase::paused:
+        return LivingSpaceFocus::paused;
+    case FocusSession::Phase::completed:
+        return LivingSpaceFocus::completed;
+    case FocusSession::Phase::idle:
+        break;
+    }
+    return LivingSpaceFocus::idle;
+}
+
+// The Spaces screen follows the store's Space, the welcome sheet and the Focus phase.
+QWidget *makeSpacesModule(PlenkStore &store, QWidget *parent)
+{
+    auto *module = new SpacesModule(store.sound(), store.livingSpace(), store.selectedSpace(),
+        {.selectSpace = [&store](SpacePreset space) { store.selectSpace(space); },
+            .openSounds = [&store] { store.select(PlenkModule::sounds); }},
+        {220, 16}, LivingSceneTiming(), parent);
+    LivingSpaceScene *scene = module->scene();
+    scene->setShowingWelcome(store.isShowingWelcome());
+    scene->setFocusPhase(livingFocus(store.focus().phase()));
+    QObject::connect(&store, &PlenkStore::selectedSpaceChanged, module, &SpacesModule::setSelectedSpace);
+    QObject::connect(&store, &PlenkStore::isShowingWelcomeChanged, scene, &LivingSpaceScene::setShowingWelcome);
+    QObject::connect(&store.focus(), &FocusSession::phaseChanged, scene,
+        [&store, scene] { scene->setFocusPhase(livingFocus(store.focus().phase())); });
+    return module;
 }
 
 } // namespace
@@ -68,6 +103,11 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
             store.coffee(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
     case PlenkModule::system:
         return new SystemModule(store.healthService(), store.sound(), parent);
+    case PlenkModule::spaces:
+        return makeSpacesModule(store, parent);
+    case PlenkModule::minesweeper:
+        return new MinesweeperModule(
+            store.minesweeper(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ApplicationId.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -46,6 +48,17 @@ struct NotificationCentreOptions {
     QString desktopEntry;
     // Label of the "default" action (the click on the notification's body).
     QString defaultActionLabel;
+
+    // What Plenk itself sends: its name, its desktop entry (the server finds the icon through
+    // it) and the label of the click on a Focus notification.
+    [[nodiscard]] static NotificationCentreOptions plenk()
+    {
+        NotificationCentreOptions options;
+        options.appName = QStringLiteral("Plenk");
+        options.desktopEntry = platform::applicationId;
+        options.defaultActionLabel = QStringLiteral("Open Focus");
+        return options;
+    }
 };
 
 // An in-process notification centre over org.freedesktop.Notifications. Requests wait here on

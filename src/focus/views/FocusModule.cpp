@@ -8,6 +8,7 @@
 #include "focus/notifications/FocusSettingsSync.h"
 #include "focus/FocusPreferences.h"
 #include "ui/Environment.h"
+#include "ui/views/Binding.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
 #include "ui/views/RetroPanel.h"
@@ -83,10 +84,6 @@ FocusModule::FocusModule(FocusSession &session, FocusPreferences &preferences, F
     }
     connect(&m_session, &FocusSession::remainingChanged, this, &FocusModule::showClock);
     connect(&m_session, &FocusSession::durationChanged, this, &FocusModule::showCaption);
-
-    connect(&m_preferences, &FocusPreferences::intentionChanged, this, &FocusModule::showIntention);
-    connect(
-        &m_preferences, &FocusPreferences::completionSoundEnabledChanged, m_completionSound, &QCheckBox::setChecked);
 }
 
 QWidget *FocusModule::buildRoomPanel()
@@ -106,12 +103,11 @@ QWidget *FocusModule::buildRoomPanel()
 
     m_completionSound = makeFocusToggle(
         QStringLiteral("Play a gentle sound when focus finishes"), QStringLiteral("focus.completionSound"), panel);
-    m_completionSound->setChecked(m_preferences.completionSoundEnabled());
     panel->contentLayout()->addWidget(m_completionSound, 0, Qt::AlignLeft);
-    connect(m_completionSound, &QCheckBox::clicked, this, [this](bool checked) {
-        m_settings.setCompletionSoundEnabled(checked);
-        m_completionSound->setChecked(m_preferences.completionSoundEnabled());
-    });
+    ui::bindToggle(
+        m_completionSound, &m_preferences, &FocusPreferences::completionSoundEnabledChanged,
+        [this] { return m_preferences.completionSoundEnabled(); },
+        [this](bool checked) { m_settings.setCompletionSoundEnabled(checked); });
 
     m_notifications = new FocusNotificationControls(
         m_session, m_preferences, m_notificationService, m_settings, QStringLiteral("focus"), panel);
@@ -132,14 +128,16 @@ QWidget *FocusModule::buildIntention(QWidget *parent)
     m_intention->setObjectName(QStringLiteral("focus.intention"));
     m_intention->setAccessibleName(QStringLiteral("Focus intention"));
     m_intention->setPlaceholderText(QStringLiteral("A little reading, an idea, a fresh start…"));
-    m_intention->setText(m_preferences.intention());
     ui::bindFont(m_intention, Role::body);
     ui::bindNativePalette(m_intention); // the placeholder's muted colour
     styleRoundedField(m_intention);
     layout->addWidget(m_intention);
-    // Every edit goes straight into the preferences, which store it.
-    connect(
-        m_intention, &QLineEdit::textEdited, this, [this](const QString &text) { m_preferences.setIntention(text); });
+    // Every change, typed or set by an assistive tool, goes straight into the preferences, which
+    // store it; an edit elsewhere (the Home card) shows here.
+    ui::bindText(
+        m_intention, &m_preferences, &FocusPreferences::intentionChanged,
+        [this] { return m_preferences.intention(); },
+        [this](const QString &text) { m_preferences.setIntention(text); });
     return block;
 }
 
@@ -276,12 +274,6 @@ void FocusModule::showClock()
 void FocusModule::showCaption()
 {
     m_caption->setText(focusDurationCaption(m_session.duration()));
-}
-
-void FocusModule::showIntention(const QString &intention)
-{
-    if (m_intention->text() != intention)
-        m_intention->setText(intention); // an edit elsewhere (the Home card); ours is already shown
 }
 
 void FocusModule::showEvent(QShowEvent *event)

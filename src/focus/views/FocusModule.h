@@ -43,7 +43,6 @@ private:
     void showPhase();
     void showClock();
     void showCaption();
-    void showIntention(const QString &intention);
 
     FocusSession &m_session;
     FocusPreferences &m_preferences;

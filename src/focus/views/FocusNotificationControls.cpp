@@ -8,10 +8,13 @@
 #include "focus/notifications/FocusNotifications.h"
 #include "ui/Environment.h"
 #include "focus/notifications/FocusSettingsSync.h"
+#include "ui/views/Binding.h"
 #include "ui/views/RetroButton.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace plenk {
@@ -51,11 +54,14 @@ FocusNotificationControls::FocusNotificationControls(FocusSession &session, Focu
     layout->addWidget(m_error);
     layout->addWidget(m_retry, 0, Qt::AlignLeft);
 
-    // Only the user's clicks change the setting; the box itself always shows the preference.
-    connect(m_enabled, &QCheckBox::clicked, this, [this](bool checked) {
-        m_settings.setNotificationsEnabled(checked);
-        refresh();
-    });
+    // Every way of changing the box (a click, Space, an assistive tool's toggle) reaches the
+    // settings; the box itself always shows the preference.
+    ui::bindToggle(
+        m_enabled, [this] { return m_preferences.notificationsEnabled(); },
+        [this](bool checked) {
+            m_settings.setNotificationsEnabled(checked);
+            refresh();
+        });
     connect(m_retry, &QPushButton::clicked, this, &FocusNotificationControls::retry);
 
     // Also when the window's tray flag changes or the controls move under another window.
@@ -74,7 +80,10 @@ void FocusNotificationControls::refresh()
 {
     const bool enabled = m_preferences.notificationsEnabled();
     const FocusNotifications *notifications = m_notifications;
-    m_enabled->setChecked(enabled);
+    {
+        const QSignalBlocker blocker(m_enabled); // showing the preference is not changing it
+        m_enabled->setChecked(enabled);
+    }
     m_enabled->setEnabled(!m_session.isPreparingToQuit());
     m_status->setText(
         focusNotificationStatusText(enabled, notifications, ui::Environment::of(this).keepsRunningWhenClosed()));

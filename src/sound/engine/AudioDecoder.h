@@ -22,6 +22,9 @@ enum class AudioDecodeError {
 // The longest loop decodeAudioFile accepts; it bounds the memory a loop takes.
 inline constexpr int maxDecodedSeconds = 120;
 
+// A cheap look at the file's first bytes: true when it starts like an MPEG-4 file.
+[[nodiscard]] bool looksLikeMpeg4(const QString &path);
+
 // Opens the file with FFmpeg and checks that it holds an audio stream we can decode, without
 // decoding it. Only local files in the MPEG-4 family (.m4a) are accepted.
 [[nodiscard]] std::expected<void, AudioDecodeError> probeAudioFile(const QString &path);

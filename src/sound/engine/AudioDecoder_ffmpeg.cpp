@@ -1,4 +1,4 @@
-#include "sound/engine/AudioDecoder.h"
+#include "sound/engine/AudioDecoderModule.h"
 
 #include <QFile>
 
@@ -17,7 +17,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-namespace plenk {
+namespace plenk::ffmpeg_decoder {
 
 namespace {
 
@@ -118,25 +118,6 @@ bool appendConverted(SwrContext *swr, const uint8_t **input, int inputFrames, Au
 }
 
 } // namespace
-
-QString message(AudioDecodeError error)
-{
-    switch (error) {
-    case AudioDecodeError::cannotOpen:
-        return QStringLiteral("The sound file could not be opened.");
-    case AudioDecodeError::noAudioStream:
-        return QStringLiteral("The sound file holds no sound.");
-    case AudioDecodeError::unsupportedCodec:
-        return QStringLiteral("The sound file's format is not supported.");
-    case AudioDecodeError::decodeFailed:
-        return QStringLiteral("The sound file is damaged.");
-    case AudioDecodeError::tooLong:
-        return QStringLiteral("The sound file is too long.");
-    case AudioDecodeError::resampleFailed:
-        return QStringLiteral("The sound could not be converted for the audio device.");
-    }
-    return {};
-}
 
 std::expected<void, AudioDecodeError> probeAudioFile(const QString &path)
 {
@@ -298,4 +279,15 @@ std::expected<AudioClip, AudioDecodeError> resampleClip(const AudioClip &clip, i
     return converted;
 }
 
-} // namespace plenk
+} // namespace plenk::ffmpeg_decoder
+
+extern "C" __attribute__((visibility("default"))) const plenk::AudioDecoderModuleApi *plenk_audio_decoder_module()
+{
+    static const plenk::AudioDecoderModuleApi api {
+        .version = plenk::AudioDecoderModuleApi::currentVersion,
+        .probe = &plenk::ffmpeg_decoder::probeAudioFile,
+        .decode = &plenk::ffmpeg_decoder::decodeAudioFile,
+        .resample = &plenk::ffmpeg_decoder::resampleClip,
+    };
+    return &api;
+}

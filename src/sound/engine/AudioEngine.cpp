@@ -1,11 +1,9 @@
 #include "sound/engine/AudioEngine.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QTimer>
+#include "sound/engine/PulseOutput.h"
+
+#include "platform/BootTimeTimer.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -18,173 +16,19 @@ namespace plenk {
 
 namespace {
 
-// The mixing rate follows the device, within reason.
-int mixingRate(const QAudioDevice &device)
-{
-    const int preferred = device.isNull() ? 0 : device.preferredFormat().sampleRate();
-    return preferred >= 22050 && preferred <= 96000 ? preferred : 48000;
-}
-
-// Silence kept flowing before the idle stream is suspended: long enough that the device's
-// buffer holds nothing but silence when it pauses, so a resumed stream never replays a stale tail.
-constexpr double idleSecondsBeforeSuspend = 0.5;
-// The stream's buffer: short, so a cue follows its click closely.
-constexpr double bufferSeconds = 0.06;
-
-// The sink pulls the mix through this device, on the output thread.
-class MixerDevice final : public QIODevice {
-public:
-    MixerDevice(AudioMixer &mixer, QAudioFormat format)
-        : m_mixer(mixer)
-        , m_format(format)
-    {
-        m_scratch.resize(2 * chunkFrames);
-    }
-
-    [[nodiscard]] bool isSequential() const override { return true; }
-    [[nodiscard]] qint64 bytesAvailable() const override
-    {
-        return qint64(chunkFrames) * m_format.bytesPerFrame() + QIODevice::bytesAvailable();
-    }
-    [[nodiscard]] qint64 silentFrames() const { return m_silentFrames; }
-    void resetSilence() { m_silentFrames = 0; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const int bytesPerFrame = m_format.bytesPerFrame();
-        const qint64 frames = maxSize / bytesPerFrame;
-        qint64 done = 0;
-        while (done < frames) {
-            const qsizetype n = qsizetype(std::min<qint64>(frames - done, chunkFrames));
-            const bool active = m_mixer.render(m_scratch.data(), n);
-            m_silentFrames = active ? 0 : m_silentFrames + n;
-            char *out = data + done * bytesPerFrame;
-            if (m_format.sampleFormat() == QAudioFormat::Float) {
-                std::memcpy(out, m_scratch.data(), size_t(n) * 2 * sizeof(float));
-            } else {
-                auto *samples = reinterpret_cast<qint16 *>(out);
-                for (qsizetype i = 0; i < 2 * n; ++i)
-                    samples[i] = qint16(std::lround(m_scratch[size_t(i)] * 32767.0f));
-            }
-            done += n;
-        }
-        return done * bytesPerFrame;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    static constexpr qsizetype chunkFrames = 2048;
-    AudioMixer &m_mixer;
-    QAudioFormat m_format;
-    std::vector<float> m_scratch;
-    qint64 m_silentFrames = 0;
-};
+// The rate of the bundled sounds, so that none is converted in the process (the server converts
+// the streams when its device runs at another rate).
+constexpr int mixingRate = 44100;
+// Waits between attempts to reach a sound server that went away; after the last, the next
+// sound asked for tries again.
+constexpr double retrySeconds[] = {0.5, 1, 2, 4, 8, 15, 30};
 
 } // namespace
 
-// Owns the sink on the output thread: opens it, suspends it when idle, resumes it on demand,
-// and reopens it after a failure.
-class AudioOutputHost final : public QObject {
-public:
-    AudioOutputHost(AudioEngine &engine, QAudioDevice device)
-        : m_engine(engine)
-        , m_device(std::move(device))
-    {
-        m_format.setSampleRate(engine.sampleRate());
-        m_format.setChannelCount(2);
-        m_format.setChannelConfig(QAudioFormat::ChannelConfigStereo);
-        m_format.setSampleFormat(QAudioFormat::Float);
-        if (!m_device.isFormatSupported(m_format))
-            m_format.setSampleFormat(QAudioFormat::Int16);
-        m_idleCheck.setInterval(int(idleSecondsBeforeSuspend * 1000));
-        QObject::connect(&m_idleCheck, &QTimer::timeout, this, [this] { suspendIfIdle(); });
-    }
-
-    void open()
-    {
-        close();
-        m_source = std::make_unique<MixerDevice>(*m_engine.m_mixer, m_format);
-        m_source->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        m_sink = std::make_unique<QAudioSink>(m_device, m_format);
-        m_sink->setBufferSize(qsizetype(bufferSeconds * m_format.sampleRate()) * m_format.bytesPerFrame());
-        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError
-                && m_sink->error() != QAudio::UnderrunError)
-                failed();
-        });
-        m_sink->start(m_source.get());
-        if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-            failed();
-            return;
-        }
-        m_engine.m_suspended.store(false, std::memory_order_release);
-        m_engine.m_available.store(true, std::memory_order_release);
-        scheduleIdleCheck();
-    }
-
-    void close()
-    {
-        m_idleCheck.stop();
-        if (m_sink) {
-            m_sink->disconnect(this);
-            m_sink->stop();
-        }
-        m_sink.reset();
-        m_source.reset();
-    }
-
-    void wake()
-    {
-        if (!m_sink) {
-            open();
-            return;
-        }
-        if (m_sink->state() == QAudio::SuspendedState) {
-            m_source->resetSilence();
-            m_sink->resume();
-            m_engine.m_suspended.store(false, std::memory_order_release);
-        }
-        scheduleIdleCheck();
-    }
-
-private:
-    void failed()
-    {
-        m_engine.m_available.store(false, std::memory_order_release);
-        // Reopened at the next wake, in case the sound server comes back.
-        QMetaObject::invokeMethod(
-            this, [this] { close(); }, Qt::QueuedConnection);
-    }
-
-    void scheduleIdleCheck()
-    {
-        if (!m_idleCheck.isActive())
-            m_idleCheck.start();
-    }
-
-    // An idle stream is corked, not closed: it keeps its place at the sound server, so the
-    // next cue starts at the stream's usual latency instead of that of a new connection.
-    void suspendIfIdle()
-    {
-        if (!m_sink || m_sink->state() == QAudio::SuspendedState || m_sink->state() == QAudio::StoppedState) {
-            m_idleCheck.stop();
-            return;
-        }
-        const qint64 idleFrames = qint64(idleSecondsBeforeSuspend * m_format.sampleRate());
-        if (m_source->silentFrames() < idleFrames || m_engine.m_mixer->hasWork())
-            return;
-        m_sink->suspend();
-        m_engine.m_suspended.store(true, std::memory_order_release);
-        m_idleCheck.stop();
-    }
-
-    AudioEngine &m_engine;
-    QAudioDevice m_device;
-    QAudioFormat m_format;
-    std::unique_ptr<MixerDevice> m_source;
-    std::unique_ptr<QAudioSink> m_sink;
-    QTimer m_idleCheck {this};
+struct AudioEngine::LoopFile {
+    ClipSource *source = nullptr;
+    QString path;
+    bool queued = false;
 };
 
 AudioEngine::AudioEngine(Output output, int offlineSampleRate, QObject *parent)
@@ -192,34 +36,90 @@ AudioEngine::AudioEngine(Output output, int offlineSampleRate, QObject *parent)
     , m_offline(output == Output::offline)
 {
     m_decoder.setMaxThreadCount(1);
-    if (m_offline) {
-        m_mixer = std::make_unique<AudioMixer>(offlineSampleRate);
-        m_available.store(true);
+    const int rate = m_offline ? offlineSampleRate : mixingRate;
+    // The ambience is rendered a quarter of its buffer at a time (see PulseOutput): its level
+    // changes glide over such a block.
+    m_ambience = std::make_unique<AudioMixer>(rate, m_offline ? AudioMixer::rampSeconds : ambienceBufferSeconds / 4);
+    m_cues = std::make_unique<AudioMixer>(rate);
+    if (m_offline)
         return;
-    }
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    m_mixer = std::make_unique<AudioMixer>(mixingRate(device));
-    if (device.isNull())
-        return;
-    m_available.store(true);
-    m_outputThread.setObjectName(QStringLiteral("plenk-audio"));
-    m_host = new AudioOutputHost(*this, device);
-    m_host->moveToThread(&m_outputThread);
-    m_outputThread.start(QThread::TimeCriticalPriority);
-    QMetaObject::invokeMethod(
-        m_host, [host = m_host] { host->open(); }, Qt::QueuedConnection);
+    m_output = std::make_unique<PulseOutput>(
+        std::array<PulseOutput::StreamSpec, PulseOutput::streamCount> {
+            PulseOutput::StreamSpec {"Plenk ambience", m_ambience.get(), ambienceBufferSeconds, false},
+            PulseOutput::StreamSpec {"Plenk sounds", m_cues.get(), cueBufferSeconds, true},
+        },
+        rate, [this](PulseOutput::Event event) {
+            // On the sound library's thread: carried over to this object's.
+            QMetaObject::invokeMethod(
+                this,
+                [this, event] {
+                    switch (event) {
+                    case PulseOutput::Event::connected:
+                        onConnected();
+                        break;
+                    case PulseOutput::Event::lost:
+                        onLost();
+                        break;
+                    case PulseOutput::Event::voicesEnded:
+                        reportEndedVoices();
+                        break;
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    m_retry = std::make_unique<platform::BootTimeTimer>();
+    QObject::connect(m_retry.get(), &platform::BootTimeTimer::timeout, this, [this] { retryConnection(); });
+    if (!m_output->connect())
+        QMetaObject::invokeMethod(
+            this, [this] { onLost(); }, Qt::QueuedConnection);
 }
 
 AudioEngine::~AudioEngine()
 {
-    if (m_host) {
-        QMetaObject::invokeMethod(
-            m_host, [host = m_host] { host->close(); }, Qt::BlockingQueuedConnection);
-        m_outputThread.quit();
-        m_outputThread.wait();
-        delete m_host;
-    }
+    m_output.reset(); // no stream reads the mixers after this
     m_decoder.waitForDone();
+}
+
+bool AudioEngine::isIdle() const
+{
+    return !m_output || (!m_output->isStreamOpen(0) && !m_output->isStreamOpen(1));
+}
+
+void AudioEngine::onConnected()
+{
+    m_retry->stop();
+    m_retries = 0;
+    m_everConnected = true;
+    if (m_available)
+        return;
+    m_available = true;
+    Q_EMIT outputRestored();
+}
+
+void AudioEngine::onLost()
+{
+    const bool wasAvailable = m_available;
+    m_available = false;
+    if (wasAvailable)
+        Q_EMIT outputLost();
+    if (!m_retry->isActive() && m_retries < int(std::size(retrySeconds)))
+        m_retry->startAfter(retrySeconds[m_retries++]);
+}
+
+void AudioEngine::retryConnection()
+{
+    if (m_available && m_output->isConnected())
+        return;
+    if (!m_output->connect())
+        onLost();
+}
+
+void AudioEngine::reportEndedVoices()
+{
+    for (const int slot : m_cues->takeEndedVoices())
+        Q_EMIT voiceEnded(slot);
+    for (const int slot : m_ambience->takeEndedVoices())
+        Q_EMIT voiceEnded(loopSlotBase + slot);
 }
 
 const ClipSource *AudioEngine::addClip(const AudioClip &clip)
@@ -236,18 +136,35 @@ const ClipSource *AudioEngine::addClip(const AudioClip &clip)
 
 std::expected<const ClipSource *, AudioDecodeError> AudioEngine::addLoopFile(const QString &path)
 {
-    if (auto probed = probeAudioFile(path); !probed)
-        return std::unexpected(probed.error());
+    // Only a look at the header now: the decoder (and its libraries) load when a loop first
+    // plays, and a file it then refuses ends its voice.
+    if (!looksLikeMpeg4(path))
+        return std::unexpected(AudioDecodeError::cannotOpen);
     m_sources.push_back(std::make_unique<ClipSource>());
-    ClipSource *source = m_sources.back().get();
+    auto loop = std::make_unique<LoopFile>();
+    loop->source = m_sources.back().get();
+    loop->path = path;
+    m_loops.push_back(std::move(loop));
+    return m_sources.back().get();
+}
+
+void AudioEngine::decode(LoopFile &loop)
+{
+    if (loop.queued)
+        return;
+    loop.queued = true;
+    ClipSource *source = loop.source;
     const int rate = sampleRate();
     // The source outlives the job: the destructor waits for the pool before freeing sources.
-    (void)QtConcurrent::run(&m_decoder, [source, path, rate] {
+    (void)QtConcurrent::run(&m_decoder, [this, source, path = loop.path, rate] {
         auto decoded = decodeAudioFile(path);
         if (decoded)
             decoded = resampleClip(*decoded, rate, true);
         if (!decoded || decoded->frames() == 0) {
             source->failed.store(true, std::memory_order_release);
+            // A voice waiting for it ends, and says so, even while no stream pulls the mix.
+            QMetaObject::invokeMethod(
+                this, [this] { reportEndedVoices(); }, Qt::QueuedConnection);
             return;
         }
         source->storage = std::make_unique<AudioClip>(std::move(*decoded));
@@ -256,37 +173,51 @@ std::expected<const ClipSource *, AudioDecodeError> AudioEngine::addLoopFile(con
         // keep them in the allocator's free lists for the life of the process.
         malloc_trim(0);
     });
-    return source;
 }
 
 std::unique_ptr<AudioVoice> AudioEngine::makeVoice(const ClipSource *source, bool looping)
 {
-    const int slot = m_mixer->allocateVoice(source, looping);
+    AudioMixer &mixer = looping ? *m_ambience : *m_cues;
+    const int slot = mixer.allocateVoice(source, looping);
     if (slot < 0)
         return nullptr;
-    return std::make_unique<AudioVoice>(*this, slot, source);
+    return std::make_unique<AudioVoice>(*this, mixer, slot, source);
 }
 
 void AudioEngine::waitForDecoding()
 {
+    for (auto &loop : m_loops)
+        decode(*loop);
     m_decoder.waitForDone();
 }
 
 void AudioEngine::renderOffline(float *out, qsizetype frames)
 {
     Q_ASSERT(m_offline);
-    m_mixer->render(out, frames);
+    m_ambience->render(out, frames);
+    m_scratch.resize(size_t(2 * frames));
+    m_cues->render(m_scratch.data(), frames);
+    // The server adds the two streams of a device engine the same way.
+    for (qsizetype i = 0; i < 2 * frames; ++i)
+        out[i] = softLimit(out[i] + m_scratch[size_t(i)]);
 }
 
-void AudioEngine::wake()
+void AudioEngine::wake(bool loops)
 {
-    if (m_host)
-        QMetaObject::invokeMethod(
-            m_host, [host = m_host] { host->wake(); }, Qt::QueuedConnection);
+    if (!m_output)
+        return;
+    if (!m_available) {
+        // A sound asked for while the server is away: look for it now.
+        if (!m_retry->isActive())
+            retryConnection();
+        return;
+    }
+    m_output->wake(loops ? 0 : 1);
 }
 
-AudioVoice::AudioVoice(AudioEngine &engine, int slot, const ClipSource *source)
+AudioVoice::AudioVoice(AudioEngine &engine, AudioMixer &mixer, int slot, const ClipSource *source)
     : m_engine(engine)
+    , m_mixer(mixer)
     , m_slot(slot)
     , m_source(source)
 {
@@ -294,51 +225,69 @@ AudioVoice::AudioVoice(AudioEngine &engine, int slot, const ClipSource *source)
 
 AudioVoice::~AudioVoice()
 {
-    m_engine.m_mixer->releaseVoice(m_slot);
+    m_mixer.releaseVoice(m_slot);
 }
 
 bool AudioVoice::play()
 {
+    const bool loops = &m_mixer == m_engine.m_ambience.get();
     if (!m_engine.isOutputAvailable() || m_source->failed.load(std::memory_order_acquire)) {
-        // Wake anyway: a stream that failed is reopened, so a later start may succeed.
-        m_engine.wake();
+        // Wake anyway: a server that went away is looked for, so a later start may succeed.
+        m_engine.wake(loops);
         return false;
     }
-    m_engine.m_mixer->start(m_slot);
-    m_engine.wake();
+    if (loops) {
+        const auto found
+            = std::ranges::find_if(m_engine.m_loops, [this](const auto &loop) { return loop->source == m_source; });
+        if (found != m_engine.m_loops.end())
+            m_engine.decode(**found);
+    }
+    m_mixer.start(m_slot);
+    m_engine.wake(loops);
     return true;
+}
+
+int AudioVoice::slot() const
+{
+    return &m_mixer == m_engine.m_ambience.get() ? AudioEngine::loopSlotBase + m_slot : m_slot;
 }
 
 void AudioVoice::stop()
 {
-    m_engine.m_mixer->stop(m_slot);
+    const bool audibleLoop
+        = &m_mixer == m_engine.m_ambience.get() && m_mixer.isPlaying(m_slot) && m_mixer.gain(m_slot) > 0;
+    m_mixer.stop(m_slot);
+    // Layers fade to silence before they stop; one stopped while audible stops at once (mute,
+    // volume 0), so the second of it already buffered at the server is dropped.
+    if (audibleLoop && m_engine.m_output)
+        m_engine.m_output->flush(0);
 }
 
 bool AudioVoice::isPlaying() const
 {
-    return m_engine.m_mixer->isPlaying(m_slot);
+    return m_mixer.isPlaying(m_slot);
 }
 
 float AudioVoice::volume() const
 {
-    return m_engine.m_mixer->gain(m_slot);
+    return m_mixer.gain(m_slot);
 }
 
 void AudioVoice::setVolume(float volume)
 {
-    m_engine.m_mixer->setGain(m_slot, volume);
+    m_mixer.setGain(m_slot, volume);
 }
 
 double AudioVoice::position() const
 {
-    return double(m_engine.m_mixer->position(m_slot)) / m_engine.sampleRate();
+    return double(m_mixer.position(m_slot)) / m_engine.sampleRate();
 }
 
 void AudioVoice::setPosition(double seconds)
 {
     if (!std::isfinite(seconds) || seconds < 0)
         seconds = 0;
-    m_engine.m_mixer->setPosition(m_slot, qint64(std::llround(seconds * m_engine.sampleRate())));
+    m_mixer.setPosition(m_slot, qint64(std::llround(seconds * m_engine.sampleRate())));
 }
 
 } // namespace plenk

@@ -23,9 +23,9 @@ float softLimit(float sample)
     return sample < 0 ? -limited : limited;
 }
 
-AudioMixer::AudioMixer(int sampleRate)
+AudioMixer::AudioMixer(int sampleRate, double ramp)
     : m_sampleRate(sampleRate)
-    , m_rampFrames(std::max(1, int(std::lround(rampSeconds * sampleRate))))
+    , m_rampFrames(std::max(1, int(std::lround(ramp * sampleRate))))
     , m_declickFrames(std::max(1, int(std::lround(declickSeconds * sampleRate))))
 {
 }
@@ -119,6 +119,31 @@ bool AudioMixer::hasWork() const
     return false;
 }
 
+void AudioMixer::endOnItsOwn(RenderSide &r, Shared &s)
+{
+    r.playing = false;
+    s.endedSerial.store(r.seen >> 1, std::memory_order_release);
+    m_endedCount.fetch_add(1, std::memory_order_release);
+}
+
+std::vector<int> AudioMixer::takeEndedVoices()
+{
+    std::vector<int> ended;
+    const int count = m_highWater.load(std::memory_order_relaxed);
+    for (int v = 0; v < count; ++v) {
+        MainSide &m = m_main[size_t(v)];
+        if (!m.allocated || !m.playing || m.reportedSerial == m.serial)
+            continue;
+        const ClipSource *source = m_shared[size_t(v)].source.load(std::memory_order_relaxed);
+        const bool failed = source && source->failed.load(std::memory_order_acquire);
+        if (failed || m_shared[size_t(v)].endedSerial.load(std::memory_order_acquire) == m.serial) {
+            m.reportedSerial = m.serial;
+            ended.push_back(v);
+        }
+    }
+    return ended;
+}
+
 void AudioMixer::takeTransport(int voice, std::uint64_t transport)
 {
     RenderSide &r = m_render[size_t(voice)];
@@ -184,8 +209,7 @@ void AudioMixer::mixVoice(int voice, float *out, qsizetype frames)
         r.clip = r.source ? r.source->clip.load(std::memory_order_acquire) : nullptr;
         if (!r.clip) {
             if (!r.source || r.source->failed.load(std::memory_order_acquire)) {
-                r.playing = false;
-                s.endedSerial.store(r.seen >> 1, std::memory_order_release);
+                endOnItsOwn(r, s);
             }
             return; // still decoding: the voice waits at its start position
         }
@@ -202,16 +226,14 @@ void AudioMixer::mixVoice(int voice, float *out, qsizetype frames)
     const qsizetype clipFrames = clip.frames();
     const int channels = clip.channels;
     if (clipFrames == 0 || channels < 1) {
-        r.playing = false;
-        s.endedSerial.store(r.seen >> 1, std::memory_order_release);
+        endOnItsOwn(r, s);
         return;
     }
     if (r.pos >= clipFrames) {
         if (r.looping) {
             r.pos %= clipFrames;
         } else {
-            r.playing = false;
-            s.endedSerial.store(r.seen >> 1, std::memory_order_release);
+            endOnItsOwn(r, s);
             return;
         }
     }
@@ -243,8 +265,7 @@ void AudioMixer::mixVoice(int voice, float *out, qsizetype frames)
         }
         if (r.pos >= clipFrames) {
             if (!r.looping) {
-                r.playing = false;
-                s.endedSerial.store(r.seen >> 1, std::memory_order_release);
+                endOnItsOwn(r, s);
                 break;
             }
             r.pos = 0; // the seam: the first frame follows the last, sample for sample

@@ -23,7 +23,9 @@ public:
     // A voice stopped while sounding fades out over this long instead of cutting off.
     static constexpr double declickSeconds = 0.004;
 
-    explicit AudioMixer(int sampleRate);
+    // `ramp` is how long a volume change glides; a mixer rendered far ahead in large blocks
+    // glides over a block, so that a stepped fade stays smooth.
+    explicit AudioMixer(int sampleRate, double ramp = rampSeconds);
     Q_DISABLE_COPY_MOVE(AudioMixer)
 
     [[nodiscard]] int sampleRate() const { return m_sampleRate; }
@@ -44,6 +46,9 @@ public:
     [[nodiscard]] qint64 position(int voice) const;
     // True from a start until a stop, the end of a clip that does not loop, or a failed decode.
     [[nodiscard]] bool isPlaying(int voice) const;
+    // The voices that ended on their own (their sound ran out, or their source failed to
+    // decode) since the last call, each start reported once.
+    [[nodiscard]] std::vector<int> takeEndedVoices();
 
     // Render thread ---------------------------------------------------------------------
     // Mixes every voice into `out` (interleaved stereo, `frames` frames, overwritten). Answers
@@ -51,6 +56,8 @@ public:
     bool render(float *out, qsizetype frames);
     // True when a voice plays, fades out, or has a start or stop not yet taken up.
     [[nodiscard]] bool hasWork() const;
+    // Counts the voices that ended on their own; any thread.
+    [[nodiscard]] std::uint32_t endedCount() const { return m_endedCount.load(std::memory_order_acquire); }
 
 private:
     // Written by the main thread, read by the render thread (and the reverse for the last two).
@@ -69,6 +76,7 @@ private:
         bool allocated = false;
         bool playing = false;
         std::uint64_t serial = 0;
+        std::uint64_t reportedSerial = 0;
         qint64 startFrame = 0;
         float gain = 0.0f;
     };
@@ -94,6 +102,7 @@ private:
 
     void publish(int voice, bool playing);
     void takeTransport(int voice, std::uint64_t transport);
+    void endOnItsOwn(RenderSide &r, Shared &s);
     void mixVoice(int voice, float *out, qsizetype frames);
     void mixTail(RenderSide &r, float *out, qsizetype frames) const;
 
@@ -105,6 +114,7 @@ private:
     std::array<RenderSide, maxVoices> m_render {};
     // One past the highest slot ever allocated: the render thread looks no further.
     std::atomic<int> m_highWater {0};
+    std::atomic<std::uint32_t> m_endedCount {0};
 };
 
 // Keeps a mixed sample inside full scale: unchanged up to 0.8, then bent smoothly towards 1,

@@ -6,6 +6,7 @@
 #include "platform/ResourceBundle.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,8 @@
 namespace plenk {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSoundFiles, "plenk.sound.files", QtWarningMsg)
 
 // Player volume of an ambient layer per unit of gain: the layers sit well under the cues.
 constexpr float ambientPlayerScale = 0.15f;
@@ -176,16 +179,63 @@ LocalSoundBackend::LocalSoundBackend(const platform::ResourceBundle &bundle,
     if (!m_clock)
         m_clock = std::make_unique<ContinuousSoundClock>();
     load(bundle);
+    m_factory->setEvents({
+        .ended = [this](LocalSoundPlayer &player) { playerEnded(player); },
+        .outputChanged = [this](bool available) { outputChanged(available); },
+    });
 }
 
 LocalSoundBackend::~LocalSoundBackend()
 {
+    m_factory->setEvents({});
     cancelFade();
+}
+
+void LocalSoundBackend::playerEnded(LocalSoundPlayer &player)
+{
+    const auto found = std::ranges::find_if(
+        m_ambientPlayers, [&player](const auto &entry) { return entry.second.get() == &player; });
+    // A cue that ran out is no news; a layer never ends unless its sound failed.
+    if (found == m_ambientPlayers.end() || !m_ambientGains.contains(found->first))
+        return;
+    const AmbientTrack track = found->first;
+    stopAmbientTracks({track});
+    m_ambientTarget.erase(track);
+    // A running transition still counts on the layer: plan the rest of it again.
+    if (m_fadeTask)
+        setAmbientTarget(m_ambientTarget, defaultFadeSeconds);
+    reportFailures({track});
+}
+
+void LocalSoundBackend::outputChanged(bool available)
+{
+    if (!available) {
+        AmbientTrackSet lost = tracksOf(m_ambientTarget);
+        for (const auto &[track, gain] : m_ambientGains)
+            lost.insert(track);
+        stopAllVoices();
+        stopAmbient(false);
+        reportFailures({lost.begin(), lost.end()});
+    }
+    // A copy: the handler may replace itself.
+    if (const OutputHandler handler = m_onOutputChanged)
+        handler(available);
+}
+
+void LocalSoundBackend::reportFailures(const std::vector<AmbientTrack> &tracks)
+{
+    for (const AmbientTrack track : tracks) {
+        // A copy each time: the handler may replace itself or start a new transition.
+        if (const AmbientFailureHandler handler = m_onAmbientPlaybackFailure)
+            handler(track);
+    }
 }
 
 void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
 {
     const QString wav = QStringLiteral("wav");
+    int cueFiles = 0;
+    int loopFiles = 0;
     for (const SpacePreset space : allSpacePresets) {
         for (const InteractionSound cue : allInteractionSounds) {
             const QString name = interactionCueFileName(cue, space);
@@ -195,6 +245,7 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
             const std::optional<QByteArray> bytes = readCueFile(*path);
             if (!bytes)
                 continue;
+            ++cueFiles;
             std::vector<std::unique_ptr<LocalSoundPlayer>> players
                 = m_factory->makeCuePlayers(*bytes, voicesPerCueFile);
             if (players.size() != size_t(voicesPerCueFile))
@@ -215,12 +266,20 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
         const std::optional<QString> path = bundle.soundUrl(resourceName(track), m4a);
         if (!path)
             continue;
+        ++loopFiles;
         std::unique_ptr<LocalSoundPlayer> player = m_factory->makeLoopPlayer(*path);
         if (!player)
             continue;
         player->setVolume(0.0f);
         m_ambientPlayers[track] = std::move(player);
     }
+    // Files found, whether or not an audio device could play them: a wrong resource folder
+    // (an install that does not find share/plenk) shows here rather than as silence.
+    if (cueFiles == 0 && loopFiles == 0)
+        qCWarning(lcSoundFiles, "no sound files under %s", qUtf8Printable(bundle.root()));
+    else
+        qCInfo(
+            lcSoundFiles, "%d cue files and %d loops read from %s", cueFiles, loopFiles, qUtf8Printable(bundle.root()));
 }
 
 void LocalSoundBackend::setOnAmbientPlaybackFailure(AmbientFailureHandler handler)
@@ -567,11 +626,34 @@ void LocalSoundBackend::NativePlayer::stop()
     m_voice->stop();
 }
 
+int LocalSoundBackend::NativePlayer::slot() const
+{
+    return m_voice->slot();
+}
+
 // EngineSoundPlayerFactory ---------------------------------------------------------------
 
 EngineSoundPlayerFactory::EngineSoundPlayerFactory(std::unique_ptr<AudioEngine> engine)
     : m_engine(std::move(engine))
 {
+    QObject::connect(m_engine.get(), &AudioEngine::voiceEnded, m_engine.get(), [this](int slot) {
+        const auto found = m_players.find(slot);
+        if (found != m_players.end() && m_events.ended)
+            m_events.ended(*found->second);
+    });
+    QObject::connect(m_engine.get(), &AudioEngine::outputLost, m_engine.get(), [this] {
+        if (m_events.outputChanged)
+            m_events.outputChanged(false);
+    });
+    QObject::connect(m_engine.get(), &AudioEngine::outputRestored, m_engine.get(), [this] {
+        if (m_events.outputChanged)
+            m_events.outputChanged(true);
+    });
+}
+
+bool EngineSoundPlayerFactory::isOutputAvailable() const
+{
+    return m_engine->isOutputAvailable();
 }
 
 EngineSoundPlayerFactory::~EngineSoundPlayerFactory() = default;
@@ -590,7 +672,9 @@ std::vector<std::unique_ptr<LocalSoundPlayer>> EngineSoundPlayerFactory::makeCue
         std::unique_ptr<AudioVoice> voice = m_engine->makeVoice(source, false);
         if (!voice)
             return {};
-        players.push_back(std::make_unique<LocalSoundBackend::NativePlayer>(std::move(voice)));
+        auto player = std::make_unique<LocalSoundBackend::NativePlayer>(std::move(voice));
+        m_players[player->slot()] = player.get();
+        players.push_back(std::move(player));
     }
     return players;
 }
@@ -603,7 +687,9 @@ std::unique_ptr<LocalSoundPlayer> EngineSoundPlayerFactory::makeLoopPlayer(const
     std::unique_ptr<AudioVoice> voice = m_engine->makeVoice(*source, true);
     if (!voice)
         return nullptr;
-    return std::make_unique<LocalSoundBackend::NativePlayer>(std::move(voice));
+    auto player = std::make_unique<LocalSoundBackend::NativePlayer>(std::move(voice));
+    m_players[player->slot()] = player.get();
+    return player;
 }
 
 } // namespace plenk

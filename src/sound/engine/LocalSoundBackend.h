@@ -37,6 +37,8 @@ public:
 
     [[nodiscard]] AmbientFailureHandler onAmbientPlaybackFailure() const override { return m_onAmbientPlaybackFailure; }
     void setOnAmbientPlaybackFailure(AmbientFailureHandler handler) override;
+    void setOnOutputChanged(OutputHandler handler) override { m_onOutputChanged = std::move(handler); }
+    [[nodiscard]] bool isOutputAvailable() const override { return m_factory->isOutputAvailable(); }
     [[nodiscard]] int availableCueCount() const override;
     void setMuted(bool muted) override;
     void setVolume(double volume) override;
@@ -72,6 +74,9 @@ private:
     friend class FadeTask;
 
     void load(const platform::ResourceBundle &bundle);
+    void playerEnded(LocalSoundPlayer &player);
+    void outputChanged(bool available);
+    void reportFailures(const std::vector<AmbientTrack> &tracks);
     [[nodiscard]] float voiceLevel(const Voice &voice) const;
     static void stopVoice(Voice &voice);
     void stopAllVoices();
@@ -98,6 +103,7 @@ private:
     float m_interactionVolume = 1.0f;
     SpacePreset m_space = SpacePreset::morningCafe;
     AmbientFailureHandler m_onAmbientPlaybackFailure;
+    OutputHandler m_onOutputChanged;
 };
 
 // Wraps one AudioEngine voice.
@@ -114,6 +120,7 @@ public:
     void setPosition(double seconds) override;
     bool play() override;
     void stop() override;
+    [[nodiscard]] int slot() const;
 
 private:
     std::unique_ptr<AudioVoice> m_voice;
@@ -130,9 +137,14 @@ public:
     [[nodiscard]] std::vector<std::unique_ptr<LocalSoundPlayer>> makeCuePlayers(
         const QByteArray &bytes, int count) override;
     [[nodiscard]] std::unique_ptr<LocalSoundPlayer> makeLoopPlayer(const QString &path) override;
+    void setEvents(Events events) override { m_events = std::move(events); }
+    [[nodiscard]] bool isOutputAvailable() const override;
 
 private:
     std::unique_ptr<AudioEngine> m_engine;
+    Events m_events;
+    // Every player made, by engine slot; players are destroyed before the factory.
+    std::map<int, LocalSoundPlayer *> m_players;
 };
 
 } // namespace plenk

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +28,18 @@ public:
 // Makes the backend's players, so that tests can hand it fakes.
 class SoundPlayerFactory {
 public:
+    // What happens to the players after they started, told on the main thread.
+    struct Events {
+        // A player stopped on its own: its sound ran out or could not be decoded.
+        std::function<void(LocalSoundPlayer &player)> ended;
+        // The output went away (every player fell silent) or came back.
+        std::function<void(bool available)> outputChanged;
+    };
+
     virtual ~SoundPlayerFactory() = default;
+
+    virtual void setEvents(Events events) { (void)events; }
+    [[nodiscard]] virtual bool isOutputAvailable() const { return true; }
 
     // `count` players that each play the WAV file `bytes` once, sharing one decoded copy; none
     // at all when the bytes cannot be played.

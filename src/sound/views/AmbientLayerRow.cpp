@@ -8,6 +8,7 @@
 
 #include "ui/Environment.h"
 #include "ui/views/Accessibility.h"
+#include "ui/views/Binding.h"
 #include "ui/views/SymbolView.h"
 #include "ui/views/ThemeBinding.h"
 
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -145,10 +147,15 @@ AmbientLayerRow::AmbientLayerRow(SoundService &sound, AmbientTrack track, QWidge
         }
     });
 
-    connect(m_switch, &QCheckBox::clicked, this, &AmbientLayerRow::switchClicked);
+    // The service may refuse a fourth layer (and says why in its mixer notice); either way the
+    // row shows what the mix now holds.
+    ui::bindToggle(
+        m_switch, [this] { return m_sound.currentMix().isEnabled(m_track); },
+        [this](bool enabled) {
+            m_sound.setLayer(m_track, enabled);
+            refresh();
+        });
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
-        if (m_following)
-            return;
         // Written on every step; the level change itself plays no cue.
         m_sound.setLayerVolume(m_track, static_cast<double>(position) / sliderSteps);
     });
@@ -163,16 +170,17 @@ void AmbientLayerRow::refresh()
     const double level = mix.level(m_track);
 
     m_symbol->setRole(inMix ? PaletteRole::green : PaletteRole::mutedInk);
-    if (m_switch->isChecked() != inMix)
+    if (m_switch->isChecked() != inMix) {
+        const QSignalBlocker blocker(m_switch); // showing the mix is not changing it
         m_switch->setChecked(inMix);
+    }
     m_switch->setAccessibleDescription(layerSwitchHint(inMix, static_cast<int>(mix.enabledTracks().size())));
 
     m_percent->setText(wholePercentText(level));
     const int position = static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * sliderSteps));
     if (m_slider->value() != position && !m_slider->isSliderDown()) {
-        m_following = true;
+        const QSignalBlocker blocker(m_slider); // following the service is not a change
         m_slider->setValue(position);
-        m_following = false;
     }
     showLevelArea(inMix);
 }
@@ -192,14 +200,6 @@ bool AmbientLayerRow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void AmbientLayerRow::switchClicked(bool enabled)
-{
-    // The service may refuse a fourth layer (and says why in its mixer notice); either way the
-    // row shows what the mix now holds.
-    m_sound.setLayer(m_track, enabled);
-    refresh();
 }
 
 void AmbientLayerRow::showLevelArea(bool inMix)

@@ -32,7 +32,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void switchClicked(bool enabled);
     void showLevelArea(bool inMix);
 
     SoundService &m_sound;
@@ -44,7 +43,6 @@ private:
     QSlider *m_slider;
     QLabel *m_percent;
     QVariantAnimation *m_fade;
-    bool m_following = false;
     bool m_reduceMotion = false;
 };
 

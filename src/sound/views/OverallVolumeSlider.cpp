@@ -6,6 +6,8 @@
 #include "ui/views/Accessibility.h"
 #include "ui/views/ThemeBinding.h"
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,15 +38,12 @@ void OverallVolumeSlider::showVolume(double volume)
     const int position = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * steps));
     if (position == value() || isSliderDown())
         return; // a drag in progress owns the knob; the service has the value already
-    m_following = true;
+    const QSignalBlocker blocker(this); // following the service is not a change
     setValue(position);
-    m_following = false;
 }
 
 void OverallVolumeSlider::userMoved(int position)
 {
-    if (m_following)
-        return;
     m_sound.setVolume(static_cast<double>(position) / steps);
     if (!isSliderDown())
         m_sound.playInteractionSound(InteractionSound::buttonPress);

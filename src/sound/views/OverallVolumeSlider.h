@@ -23,7 +23,6 @@ private:
     void userMoved(int value);
 
     SoundService &m_sound;
-    bool m_following = false;
 };
 
 } // namespace plenk

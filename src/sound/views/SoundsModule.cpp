@@ -15,6 +15,7 @@
 #include "ui/Environment.h"
 #include "ui/KitDrawing.h"
 #include "ui/views/Accessibility.h"
+#include "ui/views/Binding.h"
 #include "ui/views/InteractionVolumeControl.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
@@ -26,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace plenk {
@@ -151,6 +153,7 @@ SoundsModule::SoundsModule(
     follow(&SoundService::volumeChanged);
     follow(&SoundService::interactionVolumeChanged);
     follow(&SoundService::lastPlaybackIssueChanged);
+    follow(&SoundService::isOutputAvailableChanged);
 }
 
 AmbientLayerRow *SoundsModule::layerRow(AmbientTrack track) const
@@ -193,7 +196,9 @@ QWidget *SoundsModule::buildAtmospherePanel()
     // Ambience row.
     auto *ambienceRow = row(8);
     m_ambientEnabled = toggle(QStringLiteral("Play Space ambience"), QStringLiteral("sounds.ambientEnabled"), panel);
-    connect(m_ambientEnabled, &QCheckBox::clicked, this, [this](bool on) { m_sound.setAmbientEnabled(on); });
+    ui::bindToggle(
+        m_ambientEnabled, [this] { return m_sound.isAmbientEnabled(); },
+        [this](bool on) { m_sound.setAmbientEnabled(on); });
     ambienceRow->addWidget(m_ambientEnabled);
     ambienceRow->addStretch(1);
     m_layerCount = new ThemedLabel(QString(), Role::button, PaletteRole::green, panel);
@@ -262,7 +267,8 @@ QWidget *SoundsModule::buildVolumePanel()
     panel->setObjectName(QStringLiteral("sounds.overallVolume"));
 
     m_mute = toggle(QStringLiteral("Mute all sounds"), QStringLiteral("sounds.mute"), panel);
-    connect(m_mute, &QCheckBox::clicked, this, [this](bool muted) { m_sound.setMuted(muted); });
+    ui::bindToggle(
+        m_mute, [this] { return m_sound.isMuted(); }, [this](bool muted) { m_sound.setMuted(muted); });
     panel->addContent(m_mute);
 
     auto *volumeStack = stack(8);
@@ -361,7 +367,10 @@ void SoundsModule::refresh()
         m_atmosphereSymbol->setSymbol(symbolName(space));
     m_spaceTitle->setText(title(space));
     m_summary->setText(m_sound.mixSummary());
-    m_ambientEnabled->setChecked(m_sound.isAmbientEnabled());
+    {
+        const QSignalBlocker blocker(m_ambientEnabled); // showing the service is not changing it
+        m_ambientEnabled->setChecked(m_sound.isAmbientEnabled());
+    }
 
     const auto layerCount = static_cast<int>(m_sound.currentMix().enabledTracks().size());
     m_layerCount->setText(QStringLiteral("%1 / %2 layers").arg(layerCount).arg(AmbientMix::maximumLayers));
@@ -380,7 +389,10 @@ void SoundsModule::refresh()
     m_issue->setText(issue.value_or(QString()));
     m_issue->setVisible(issue.has_value());
 
-    m_mute->setChecked(m_sound.isMuted());
+    {
+        const QSignalBlocker blocker(m_mute);
+        m_mute->setChecked(m_sound.isMuted());
+    }
     m_volumePercent->setText(wholePercentText(m_sound.volume()));
 
     refreshCues();

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -73,11 +74,8 @@ InteractionVolumeControl::InteractionVolumeControl(
 
     showVolume(m_sound.interactionVolume());
     connect(&m_sound, &InteractionVolumeModel::interactionVolumeChanged, this, &InteractionVolumeControl::showVolume);
-    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-        if (m_showing)
-            return; // the slider is following the service, not the user
-        m_sound.setInteractionVolume(static_cast<double>(value) / sliderSteps);
-    });
+    connect(m_slider, &QSlider::valueChanged, this,
+        [this](int value) { m_sound.setInteractionVolume(static_cast<double>(value) / sliderSteps); });
     // The end of a drag previews the new volume once; the start of a drag does nothing.
     connect(m_slider, &QSlider::sliderReleased, this, [this] { m_sound.playInteractionPreview(); });
 }
@@ -88,9 +86,8 @@ void InteractionVolumeControl::showVolume(double volume)
     ui::setSpokenValue(m_slider, percentSpoken(volume));
     const int position = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * sliderSteps));
     if (m_slider->value() != position && !m_slider->isSliderDown()) {
-        m_showing = true;
+        const QSignalBlocker blocker(m_slider); // following the service is not a change
         m_slider->setValue(position);
-        m_showing = false;
     }
 }
 

@@ -29,7 +29,6 @@ private:
     InteractionVolumeModel &m_sound;
     QLabel *m_readout;
     QSlider *m_slider;
-    bool m_showing = false;
 };
 
 } // namespace plenk

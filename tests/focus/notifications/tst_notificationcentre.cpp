@@ -130,12 +130,9 @@ template<typename T> std::optional<T> run(QCoro::Task<T> task)
 
 NotificationCentreOptions testOptions()
 {
-    NotificationCentreOptions options;
+    NotificationCentreOptions options = NotificationCentreOptions::plenk();
     options.service = testService();
-    options.appName = QStringLiteral("Plenk");
     options.appIcon = QStringLiteral("plenk");
-    options.desktopEntry = QStringLiteral("plenk");
-    options.defaultActionLabel = QStringLiteral("Open Focus");
     return options;
 }
 
@@ -192,7 +189,7 @@ void tst_NotificationCentre::dueRequestIsSentOnceWithItsTextsAndHints()
     QCOMPARE(shown.replacesId, 0u);
     QCOMPARE(shown.actions, (QStringList {QStringLiteral("default"), QStringLiteral("Open Focus")}));
     QCOMPARE(shown.hints.value(QStringLiteral("suppress-sound")), QVariant(true));
-    QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("plenk")));
+    QCOMPARE(shown.hints.value(QStringLiteral("desktop-entry")), QVariant(QStringLiteral("org.plenk.Plenk")));
     QVERIFY(rig.centre.pendingIdentifiers().isEmpty());
     QTRY_COMPARE(rig.centre.deliveredIdentifiers(), QStringList {identity.identifier()});
     QCOMPARE(rig.server->notified.size(), 1);

@@ -108,11 +108,7 @@ void tst_NotificationDaemon::initTestCase()
             QSKIP("the notification daemon did not come up on this display");
     }
 
-    plenk::NotificationCentreOptions options;
-    options.appName = QStringLiteral("Plenk");
-    options.desktopEntry = QStringLiteral("plenk");
-    options.defaultActionLabel = QStringLiteral("Open Focus");
-    m_centre = std::make_unique<plenk::NotificationCentre>(bus, options);
+    m_centre = std::make_unique<plenk::NotificationCentre>(bus, plenk::NotificationCentreOptions::plenk());
     m_notifications = std::make_unique<FocusNotifications>(
         std::make_unique<plenk::NativeFocusNotificationProvider>(*m_centre), false);
 

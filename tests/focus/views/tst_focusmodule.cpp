@@ -343,7 +343,8 @@ void tst_FocusModule::closingExplanationFollowsTheTrayFlag()
 {
     StoreFixture fixture;
     ui::Environment environment;
-    FocusModule module(*fixture.store);
+    FocusModule module(
+        *fixture.focus, fixture.store->focusPreferences(), fixture.notifications, fixture.store->focusSettings());
     environment.attachTo(&module);
     // Without a tray icon closing the window quits: the sentence must not promise otherwise.
     QCOMPARE(text(module, u"focus.statusExplanation"_s),

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -311,8 +312,10 @@ void tst_AudioEngine::noOutputDeviceRefusesStarts()
     QTemporaryDir nowhere;
     qputenv("PULSE_SERVER", (u"unix:"_s + nowhere.filePath(u"none"_s)).toUtf8());
     AudioEngine engine(AudioEngine::Output::device);
-    if (engine.isOutputAvailable())
-        QSKIP("This machine has an audio output; the sound-server test covers it.");
+    QSignalSpy lost(&engine, &AudioEngine::outputLost);
+    // Counted as there until the connection fails, so that nothing is refused at start-up.
+    QTRY_VERIFY(!engine.isOutputAvailable());
+    QCOMPARE(lost.count(), 1);
     const ClipSource *source = engine.addClip(clipOf(48000, 1, std::vector<qint16>(480, 100)));
     auto voice = engine.makeVoice(source, false);
     QVERIFY(!voice->play());

@@ -1,5 +1,6 @@
 #include "sound/engine/LocalSoundBackend.h"
 
+#include "sound/engine/AudioEngine.h"
 #include "sound/engine/SoundEngineFakes.h"
 
 #include "platform/ResourceBundle.h"
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void mutedAmbienceStopsButPreviewPlays();
     void targetSelection();
     void volumeChangeFadesWithoutStartingOrStopping();
+    void layerThatFailsMidDecodeIsReported();
 };
 
 void tst_LocalSoundBackend::loading_data()
@@ -604,6 +606,36 @@ void tst_LocalSoundBackend::volumeChangeFadesWithoutStartingOrStopping()
     for (size_t i = from + 1; i < rain.volumes.size(); ++i)
         QVERIFY(rain.volumes[i] >= rain.volumes[i - 1]);
     QVERIFY(rain.volumes.size() - from > 50); // about forty steps a second
+}
+
+void tst_LocalSoundBackend::layerThatFailsMidDecodeIsReported()
+{
+    // Rain opens as a sound file and fails part-way through decoding, which starts only once the
+    // layer plays; fire decodes.
+    Bundle files;
+    const QString rain = files.path(u"Sounds"_s, u"ambient-rain.m4a"_s);
+    const QString fire = files.path(u"Sounds"_s, u"ambient-fire.m4a"_s);
+    QVERIFY(QFile::remove(rain) && QFile::remove(fire));
+    QVERIFY(QFile::copy(QStringLiteral(PLENK_TEST_DATA_DIR "/channels-change.m4a"), rain));
+    QVERIFY(QFile::copy(QStringLiteral(PLENK_RESOURCES_DIR "/Sounds/ambient-fire.m4a"), fire));
+
+    auto factory
+        = std::make_unique<EngineSoundPlayerFactory>(std::make_unique<AudioEngine>(AudioEngine::Output::offline));
+    AudioEngine &engine = factory->engine();
+    LocalSoundBackend backend(files.bundle(), std::move(factory));
+    QVERIFY(backend.hasAmbientPlayer(AmbientTrack::rain));
+    std::vector<AmbientTrack> failed;
+    backend.setOnAmbientPlaybackFailure([&failed](AmbientTrack track) { failed.push_back(track); });
+
+    const AmbientTrackSet both {AmbientTrack::rain, AmbientTrack::fire};
+    QCOMPARE(backend.setAmbient({{AmbientTrack::rain, 1.0}, {AmbientTrack::fire, 1.0}}, 0.5), both);
+    engine.waitForDecoding();
+    QTRY_COMPARE(failed, std::vector<AmbientTrack> {AmbientTrack::rain});
+    QCOMPARE(backend.playingAmbientTracks(), AmbientTrackSet {AmbientTrack::fire});
+    QVERIFY(!backend.ambientTarget().contains(AmbientTrack::rain));
+    QTRY_VERIFY(!backend.isFading());
+    QVERIFY(backend.ambientGains().at(AmbientTrack::fire) > 0.0);
+    QCOMPARE(failed.size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(tst_LocalSoundBackend)

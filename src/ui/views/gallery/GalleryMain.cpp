@@ -11,6 +11,7 @@
 #include "ui/InteractionVolumeModel.h"
 #include "ui/KitDrawing.h"
 #include "ui/PlenkPalette.h"
+#include "ui/views/Binding.h"
 #include "ui/views/GameSaveRecoveryPanel.h"
 #include "ui/views/InteractionVolumeControl.h"
 #include "ui/views/PageHeading.h"
@@ -126,24 +127,25 @@ QWidget *buildContent(ui::Environment &environment, AccessibilitySettings &acces
         }
     });
     controls->addWidget(space);
-    const auto addToggle = [&](const QString &text, bool on, auto setter) -> QCheckBox * {
+    // Each box follows its setting both ways, whoever changes it.
+    const auto addToggle = [&](const QString &text, auto value, auto setter) {
         auto *box = new QCheckBox(text, content);
-        box->setChecked(on);
         ui::bindTextColor(box, PaletteRole::ink);
         ui::bindFont(box, PlenkTheme::FunctionalText::callout);
-        QObject::connect(box, &QCheckBox::toggled, content, setter);
         controls->addWidget(box);
-        return box;
+        ui::Environment::follow(box, [refresh = ui::bindToggle(box, value, setter)](ui::Environment &) { refresh(); });
     };
-    QCheckBox *comfortable = addToggle(u"Comfortable text"_s, environment.textSize() == PlenkTextSize::comfortable,
+    addToggle(
+        u"Comfortable text"_s, [&environment] { return environment.textSize() == PlenkTextSize::comfortable; },
         [&environment](bool on) { environment.setTextSize(on ? PlenkTextSize::comfortable : PlenkTextSize::normal); });
-    ui::Environment::follow(comfortable,
-        [comfortable](ui::Environment &env) { comfortable->setChecked(env.textSize() == PlenkTextSize::comfortable); });
-    addToggle(u"Reduce Transparency"_s, accessibility.reduceTransparency(),
+    addToggle(
+        u"Reduce Transparency"_s, [&accessibility] { return accessibility.reduceTransparency(); },
         [&accessibility](bool on) { accessibility.setReduceTransparency(on); });
-    addToggle(u"Increase Contrast"_s, accessibility.increaseContrast(),
+    addToggle(
+        u"Increase Contrast"_s, [&accessibility] { return accessibility.increaseContrast(); },
         [&accessibility](bool on) { accessibility.setIncreaseContrast(on); });
-    addToggle(u"Reduce Motion"_s, accessibility.reduceMotion(),
+    addToggle(
+        u"Reduce Motion"_s, [&accessibility] { return accessibility.reduceMotion(); },
         [&accessibility](bool on) { accessibility.setReduceMotion(on); });
     controls->addStretch(1);
     column->addLayout(controls);

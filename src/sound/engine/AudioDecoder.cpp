@@ -1,0 +1,100 @@
+#include "sound/engine/AudioDecoderModule.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <mutex>
+
+namespace plenk {
+
+namespace {
+
+const AudioDecoderModuleApi *loadModule()
+{
+    static const AudioDecoderModuleApi *api = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Next to the executable as built, in the installed library folder, else where the build put it.
+        QStringList candidates;
+        if (QCoreApplication::instance()) {
+            const QString folder = QCoreApplication::applicationDirPath();
+            candidates << folder + QStringLiteral("/libplenk_audio_decoder.so")
+                       << folder + QStringLiteral("/" PLENK_AUDIO_DECODER_INSTALLED "/libplenk_audio_decoder.so");
+        }
+        candidates << QStringLiteral(PLENK_AUDIO_DECODER_MODULE);
+        for (const QString &path : candidates) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLibrary library(path);
+            const auto entry = reinterpret_cast<decltype(&plenk_audio_decoder_module)>(
+                library.resolve("plenk_audio_decoder_module"));
+            const AudioDecoderModuleApi *found = entry ? entry() : nullptr;
+            if (found && found->version == AudioDecoderModuleApi::currentVersion) {
+                api = found; // the library stays loaded for the life of the process
+                return;
+            }
+            library.unload();
+        }
+    });
+    return api;
+}
+
+} // namespace
+
+QString message(AudioDecodeError error)
+{
+    switch (error) {
+    case AudioDecodeError::cannotOpen:
+        return QStringLiteral("The sound file could not be opened.");
+    case AudioDecodeError::noAudioStream:
+        return QStringLiteral("The sound file holds no sound.");
+    case AudioDecodeError::unsupportedCodec:
+        return QStringLiteral("The sound file's format is not supported.");
+    case AudioDecodeError::decodeFailed:
+        return QStringLiteral("The sound file is damaged.");
+    case AudioDecodeError::tooLong:
+        return QStringLiteral("The sound file is too long.");
+    case AudioDecodeError::resampleFailed:
+        return QStringLiteral("The sound could not be converted for the audio device.");
+    }
+    return {};
+}
+
+bool looksLikeMpeg4(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    return head.size() == 12 && head.mid(4, 4) == "ftyp";
+}
+
+std::expected<void, AudioDecodeError> probeAudioFile(const QString &path)
+{
+    const AudioDecoderModuleApi *api = loadModule();
+    if (!api)
+        return std::unexpected(AudioDecodeError::unsupportedCodec);
+    return api->probe(path);
+}
+
+std::expected<AudioClip, AudioDecodeError> decodeAudioFile(const QString &path)
+{
+    const AudioDecoderModuleApi *api = loadModule();
+    if (!api)
+        return std::unexpected(AudioDecodeError::unsupportedCodec);
+    return api->decode(path);
+}
+
+std::expected<AudioClip, AudioDecodeError> resampleClip(const AudioClip &clip, int sampleRate, bool looping)
+{
+    if (clip.sampleRate == sampleRate && clip.channels >= 1 && clip.channels <= 2)
+        return clip; // nothing to convert: no need for the module
+    const AudioDecoderModuleApi *api = loadModule();
+    if (!api)
+        return std::unexpected(AudioDecodeError::resampleFailed);
+    return api->resample(clip, sampleRate, looping);
+}
+
+} // namespace plenk
