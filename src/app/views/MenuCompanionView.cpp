@@ -66,10 +66,13 @@ void passClicks(QWidget *content)
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-// A button that holds a laid-out label of its own: its height follows the content.
+// A button that holds a laid-out label of its own: its size follows the content, which a
+// button's own size hint knows nothing about.
 void fitToContent(QAbstractButton *button, QLayout *layout)
 {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->invalidate();
+    button->setMinimumWidth(layout->minimumSize().width());
     button->setFixedHeight(layout->sizeHint().height());
 }
 
@@ -467,6 +470,7 @@ void MenuCompanionView::showCoffee()
     m_coffeeError->setText(coffee.error().value_or(QString()));
     m_coffeeError->setAccessibleName(m_coffeeError->text());
     m_coffeeError->setVisible(coffee.error().has_value());
+    fitToContent(m_coffeeOpen, m_coffeeOpen->layout());
 }
 
 void MenuCompanionView::showSound()
