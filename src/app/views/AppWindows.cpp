@@ -3,6 +3,7 @@
 #include "app/MainWindowScene.h"
 #include "app/PlenkAppDelegate.h"
 #include "app/PlenkStore.h"
+#include "app/views/CompanionTray.h"
 #include "app/views/FeedbackWindow.h"
 #include "app/views/MainWindow.h"
 #include "ui/AccessibilityPortalWatcher.h"
@@ -30,6 +31,13 @@ AppWindows::AppWindows(PlenkStore &store, std::function<void()> quit, QObject *p
     };
     m_main = std::make_unique<MainWindow>(store, *m_scene, *m_accessibility, std::move(actions));
     m_scene->setOpenMainWindow([this] { presentMainWindow(); });
+    m_tray = std::make_unique<CompanionTray>(store, m_accessibility.get(),
+        CompanionTray::Actions {
+            .presentMainWindow = [this] { presentMainWindow(); },
+            .quit = [this] { m_main->commands()->quitPlenk(); },
+            // Only with an icon can closing the window leave Plenk running.
+            .iconCreated = [this] { m_main->setKeepsRunningWhenClosed([this] { return m_tray->hostIsRegistered(); }); },
+        });
 }
 
 AppWindows::~AppWindows() = default;

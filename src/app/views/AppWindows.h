@@ -9,6 +9,7 @@ namespace plenk {
 
 class AccessibilitySettings;
 class AccessibilityPortalWatcher;
+class CompanionTray;
 class FeedbackWindow;
 class MainWindow;
 class MainWindowScene;
@@ -30,6 +31,8 @@ public:
     // Built on first use: most launches never open it.
     [[nodiscard]] FeedbackWindow &feedbackWindow();
     [[nodiscard]] MainWindowScene &scene() const { return *m_scene; }
+    // The tray icon and its companion; the icon appears once a tray host does.
+    [[nodiscard]] CompanionTray &tray() const { return *m_tray; }
 
     // The first report of the window scene: brings up the welcome when it is due and opens the
     // main window. Later calls do nothing.
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<MainWindowScene> m_scene;
     std::unique_ptr<FeedbackWindow> m_feedback;
     std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<CompanionTray> m_tray;
 };
 
 } // namespace plenk

@@ -101,6 +101,30 @@ QString cueSymbol(InteractionSound cue)
     Q_UNREACHABLE();
 }
 
+QString ambientStatusSymbol(AmbientStatus status)
+{
+    switch (status) {
+    case AmbientStatus::playing:
+        return QStringLiteral("waveform");
+    case AmbientStatus::partlyPlaying:
+    case AmbientStatus::unavailable:
+        return QStringLiteral("exclamationmark.circle");
+    case AmbientStatus::muted:
+        return QStringLiteral("speaker.slash");
+    case AmbientStatus::volumeZero:
+    case AmbientStatus::levelsZero:
+        return QStringLiteral("speaker");
+    case AmbientStatus::off:
+    case AmbientStatus::noLayers:
+        return QStringLiteral("waveform.slash");
+    case AmbientStatus::paused:
+        return QStringLiteral("pause.circle");
+    case AmbientStatus::ready:
+        return QStringLiteral("play.circle");
+    }
+    return {};
+}
+
 QString layerSwitchHint(bool inMix, int layerCount)
 {
     if (inMix)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/AmbientStatus.h"
 #include "sound/AmbientTrack.h"
 #include "sound/InteractionSound.h"
 
@@ -16,6 +17,9 @@ namespace plenk {
 [[nodiscard]] QString cueTitle(InteractionSound cue);
 [[nodiscard]] QString cueDescription(InteractionSound cue);
 [[nodiscard]] QString cueSymbol(InteractionSound cue);
+
+// The symbol shown beside the ambience status title.
+[[nodiscard]] QString ambientStatusSymbol(AmbientStatus status);
 
 // What a layer's switch tells assistive tools it will do.
 [[nodiscard]] QString layerSwitchHint(bool inMix, int layerCount);
