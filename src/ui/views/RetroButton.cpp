@@ -206,4 +206,16 @@ void RetroButton::keyPressEvent(QKeyEvent *event)
     QPushButton::keyPressEvent(event);
 }
 
+RetroButton *makeShelfBackButton(const QString &objectName, std::function<void()> goBack, QWidget *parent)
+{
+    auto *back = new RetroButton(QStringLiteral("App shelf"), false, parent);
+    back->setObjectName(objectName);
+    back->setSymbol(QStringLiteral("arrow.left"));
+    QObject::connect(back, &QAbstractButton::clicked, back, [goBack = std::move(goBack)] {
+        if (goBack)
+            goBack();
+    });
+    return back;
+}
+
 } // namespace plenk

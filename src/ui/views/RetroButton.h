@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+#include <functional>
+
 class QVariantAnimation;
 
 namespace plenk {
@@ -53,5 +55,8 @@ private:
     double m_hoverProgress = 0;
     double m_pressProgress = 0;
 };
+
+// The "App shelf" button at the top of a shelf tool's screen; `goBack` may be empty.
+RetroButton *makeShelfBackButton(const QString &objectName, std::function<void()> goBack, QWidget *parent);
 
 } // namespace plenk

@@ -129,14 +129,7 @@ CoffeeMugModule::CoffeeMugModule(
     auto *page = stack(24);
     setLayout(page);
 
-    auto *back = new RetroButton(QStringLiteral("App shelf"), false, this);
-    back->setObjectName(QStringLiteral("coffee.back"));
-    back->setSymbol(QStringLiteral("arrow.left"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (m_goBack)
-            m_goBack();
-    });
-    page->addWidget(back, 0, Qt::AlignLeft);
+    page->addWidget(makeShelfBackButton(QStringLiteral("coffee.back"), m_goBack, this), 0, Qt::AlignLeft);
     page->addWidget(new PageHeading(QStringLiteral("COFFEE MUG"), QStringLiteral("A little longer, wide awake."),
         QStringLiteral("Give your computer a coffee while it finishes something in the background."), this));
     page->addWidget(buildTrustNote());

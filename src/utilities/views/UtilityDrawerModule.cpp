@@ -169,14 +169,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(24);
 
-    auto *back = new RetroButton(QStringLiteral("App shelf"), false, this);
-    back->setObjectName(QStringLiteral("utility.back"));
-    back->setSymbol(QStringLiteral("arrow.left"));
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (m_goBack)
-            m_goBack();
-    });
-    page->addWidget(back, 0, Qt::AlignLeft);
+    page->addWidget(makeShelfBackButton(QStringLiteral("utility.back"), m_goBack, this), 0, Qt::AlignLeft);
     page->addWidget(new PageHeading(QStringLiteral("UTILITY DRAWER"), QStringLiteral("Little jobs, neatly done."),
         QStringLiteral("Resize an image or change its format, with a fresh copy to take away."), this));
 
