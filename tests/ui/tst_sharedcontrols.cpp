@@ -14,6 +14,15 @@
 
 using namespace Qt::StringLiterals;
 
+// Returns once every call queued before it has run: a queued marker runs after them.
+void flushQueuedCalls(QObject *context)
+{
+    bool flushed = false;
+    QMetaObject::invokeMethod(
+        context, [&flushed] { flushed = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(flushed);
+}
+
 // Stands in for the sound service: clamps like it, counts the writes and the preview cues.
 class FakeVolume final : public plenk::InteractionVolumeModel {
 public:
@@ -169,7 +178,7 @@ void tst_SharedControls::startFreshOnlyAfterConfirm()
         confirm->click();
         QVERIFY(!panel->showsConfirmation());
         QTRY_COMPARE(runs, round);
-        QTest::qWait(20);
+        flushQueuedCalls(&window);
         QCOMPARE(runs, round); // once per confirmation
     }
 }
@@ -190,7 +199,7 @@ void tst_SharedControls::cancelLeavesEverything()
     panel->findChild<QPushButton *>(u"solitaire.recovery.startFresh"_s)->click();
     QTest::keyClick(panel->confirmation(), Qt::Key_Escape);
     QTRY_VERIFY(!panel->showsConfirmation());
-    QTest::qWait(20);
+    flushQueuedCalls(&window);
     QCOMPARE(runs, 0);
     QVERIFY(panel->isVisible());
 }

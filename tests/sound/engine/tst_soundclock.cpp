@@ -4,6 +4,18 @@
 
 using namespace plenk;
 
+namespace {
+
+// Returns once the clock has run a call due `seconds` from now: calls due earlier had their turn.
+void waitPast(SoundClock &clock, double seconds)
+{
+    bool reached = false;
+    const auto marker = clock.callAfter(seconds, [&reached] { reached = true; });
+    QTRY_VERIFY(reached);
+}
+
+} // namespace
+
 class tst_SoundClock : public QObject {
     Q_OBJECT
 
@@ -26,7 +38,7 @@ void tst_SoundClock::callsOnceWhenDue()
     });
     QTRY_COMPARE(calls, 1);
     QVERIFY(calledAt >= start + 0.03);
-    QTest::qWait(60);
+    waitPast(clock, 0.06);
     QCOMPARE(calls, 1);
 }
 
@@ -38,7 +50,7 @@ void tst_SoundClock::destroyedHandleCancels()
     handle.reset();
     auto immediate = clock.callAfter(0, [&] { ++calls; });
     immediate.reset();
-    QTest::qWait(80);
+    waitPast(clock, 0.08);
     QCOMPARE(calls, 0);
 }
 
@@ -57,7 +69,7 @@ void tst_SoundClock::handleMayBeReplacedFromItsOwnCall()
     };
     pending = clock.callAfter(0, step);
     QTRY_COMPARE(steps, 4);
-    QTest::qWait(30);
+    waitPast(clock, 0.03);
     QCOMPARE(steps, 4);
 }
 
