@@ -18,6 +18,7 @@ private Q_SLOTS:
     void initTestCase() { QAccessible::setActive(true); }
     void choosingACard();
     void hereNowPrecedence();
+    void cardTextTakesTheCardsPalette();
 };
 
 void tst_SpacesModule::choosingACard()
@@ -75,6 +76,25 @@ void tst_SpacesModule::hereNowPrecedence()
     sound.setAmbientEnabled(true);
     if (!sound.isAmbientPlaying())
         QCOMPARE(spaceSoundStatus(sound), u"A little quiet. Your mix has no layers yet."_qs);
+}
+
+void tst_SpacesModule::cardTextTakesTheCardsPalette()
+{
+    StoreFixture fixture;
+    QWidget window;
+    ui::Environment environment;
+    environment.attachTo(&window);
+    std::unique_ptr<QWidget> screen(ModuleContainer::makeScreen(*fixture.store, PlenkModule::spaces, &window));
+    window.show();
+    auto *night = screen->findChild<SpaceCard *>(u"space.midnightDesk"_qs);
+    QVERIFY(night);
+    const PlenkPalette &palette = PlenkPalette::forSpace(SpacePreset::midnightDesk);
+    for (QLabel *label : night->findChildren<QLabel *>()) {
+        const QColor shown = label->palette().color(QPalette::Active, QPalette::WindowText);
+        QVERIFY2(shown == color(palette, PaletteRole::ink) || shown == color(palette, PaletteRole::mutedInk)
+                || shown == color(palette, PaletteRole::green),
+            qPrintable(label->text() + u' ' + shown.name()));
+    }
 }
 
 QTEST_MAIN(tst_SpacesModule)
