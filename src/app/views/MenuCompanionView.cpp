@@ -8,6 +8,7 @@
 #include "space/SpacePreset.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Environment.h"
+#include "ui/views/KitLayout.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/Binding.h"
 #include "ui/views/PaletteFade.h"
@@ -32,13 +33,7 @@ namespace plenk {
 
 namespace {
 
-QHBoxLayout *row(QWidget *owner, int spacing)
-{
-    auto *layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ui::row;
 
 QVBoxLayout *column(QWidget *owner, int spacing)
 {
@@ -112,7 +107,7 @@ MenuCompanionView::MenuCompanionView(
 
     // Header
     auto *header = new QWidget(this);
-    auto *headerRow = row(header, 8);
+    auto *headerRow = row(8, header);
     auto *wordmark = fixedLabel(QStringLiteral("plenk."),
         PlenkTheme::makeFont(28, QFont::Medium, PlenkTheme::Design::rounded), PaletteRole::ink, header);
     wordmark->setObjectName(QStringLiteral("companion.wordmark"));
@@ -145,7 +140,7 @@ MenuCompanionView::MenuCompanionView(
 
     // Footer
     auto *footer = new QWidget(this);
-    auto *footerRow = row(footer, 8);
+    auto *footerRow = row(8, footer);
     m_open = new RetroButton(QStringLiteral("Open Plenk"), false, footer);
     m_open->setObjectName(QStringLiteral("companion.openWindow"));
     connect(m_open, &QAbstractButton::clicked, this, [this] { openInMainWindow(std::nullopt); });
@@ -183,7 +178,7 @@ QWidget *MenuCompanionView::divider()
 QWidget *MenuCompanionView::buildSpaceRow()
 {
     auto *box = new QWidget(m_tools);
-    auto *layout = row(box, 8);
+    auto *layout = row(8, box);
     m_spaceSymbol = new SymbolView(symbolName(m_store.selectedSpace()), PaletteRole::green, 20, box);
     m_spaceSymbol->setFixedWidth(24);
     layout->addWidget(m_spaceSymbol);
@@ -208,7 +203,7 @@ QWidget *MenuCompanionView::buildFocusCard()
     auto *layout = column(card, 12);
 
     auto *clockRow = new QWidget(card);
-    auto *clockLayout = row(clockRow, 12);
+    auto *clockLayout = row(12, clockRow);
     m_focusClock = fixedLabel(QString(), PlenkTheme::compactClock(), PaletteRole::ink, clockRow);
     m_focusClock->setObjectName(QStringLiteral("companion.focus.clock"));
     m_focusClock->setAccessibleName(QStringLiteral("Focus time remaining"));
@@ -221,7 +216,7 @@ QWidget *MenuCompanionView::buildFocusCard()
     layout->addWidget(clockRow);
 
     m_focusButtons = new QWidget(card);
-    auto *buttons = row(m_focusButtons, 8);
+    auto *buttons = row(8, m_focusButtons);
     m_focusMain = new RetroButton(QString(), true, m_focusButtons);
     connect(m_focusMain, &QAbstractButton::clicked, this, &MenuCompanionView::mainFocusAction);
     buttons->addWidget(m_focusMain);
@@ -259,11 +254,11 @@ QWidget *MenuCompanionView::buildCoffeeCard()
     auto *layout = column(card, 8);
 
     auto *top = new QWidget(card);
-    auto *topRow = row(top, 8);
+    auto *topRow = row(8, top);
     m_coffeeOpen = plainButton(QString(), top);
     m_coffeeOpen->setObjectName(QStringLiteral("companion.coffee.open"));
     m_coffeeOpen->setAccessibleName(QStringLiteral("Open Coffee mug"));
-    auto *label = row(m_coffeeOpen, 8);
+    auto *label = row(8, m_coffeeOpen);
     label->addWidget(new SymbolView(QStringLiteral("cup.and.saucer"), PaletteRole::green, 20, m_coffeeOpen));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -316,7 +311,7 @@ QWidget *MenuCompanionView::buildSoundControls()
 
     auto *status = new QWidget(box);
     status->setObjectName(QStringLiteral("companion.soundStatus"));
-    auto *statusRow = row(status, 6);
+    auto *statusRow = row(6, status);
     m_soundSymbol = new SymbolView(QString(), PaletteRole::mutedInk, 16, status);
     statusRow->addWidget(m_soundSymbol);
     m_soundStatus = new QLabel(status);
@@ -326,7 +321,7 @@ QWidget *MenuCompanionView::buildSoundControls()
     layout->addWidget(status);
 
     auto *volumeRow = new QWidget(box);
-    auto *volumeLayout = row(volumeRow, 8);
+    auto *volumeLayout = row(8, volumeRow);
     auto *volumeTitle = new QLabel(QStringLiteral("Overall volume"), volumeRow);
     ui::markDecorative(volumeTitle); // the slider speaks its own name
     volumeLayout->addWidget(volumeTitle);
@@ -340,7 +335,7 @@ QWidget *MenuCompanionView::buildSoundControls()
     layout->addWidget(volumeRow);
 
     auto *sliderRow = new QWidget(box);
-    auto *sliderLayout = row(sliderRow, 6);
+    auto *sliderLayout = row(6, sliderRow);
     sliderLayout->addWidget(new SymbolView(QStringLiteral("speaker"), PaletteRole::mutedInk, 14, sliderRow));
     m_volume = new OverallVolumeSlider(sound, sliderRow);
     m_volume->setObjectName(QStringLiteral("companion.volume"));
@@ -373,7 +368,7 @@ QWidget *MenuCompanionView::buildCheckIn()
     m_system = new RetroButton(QString(), false, m_tools);
     m_system->setObjectName(QStringLiteral("companion.system"));
     m_system->setAccessibleDescription(QStringLiteral("Open System for more details."));
-    auto *label = row(m_system, 8);
+    auto *label = row(8, m_system);
     label->setContentsMargins(12, 10, 12, 10);
     label->addWidget(
         new SymbolView(QStringLiteral("desktopcomputer"), PaletteRole::green, 20, m_system), 0, Qt::AlignTop);

@@ -8,6 +8,7 @@
 #include "focus/notifications/FocusSettingsSync.h"
 #include "focus/FocusPreferences.h"
 #include "ui/Environment.h"
+#include "ui/views/KitLayout.h"
 #include "ui/views/Binding.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
@@ -29,13 +30,7 @@ namespace {
 
 using Role = PlenkTheme::FunctionalText;
 
-QVBoxLayout *stack(int spacing)
-{
-    auto *layout = new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ui::stack;
 
 QString primaryStartText(FocusSession::Phase phase)
 {

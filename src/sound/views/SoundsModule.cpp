@@ -1,5 +1,6 @@
 #include "sound/views/SoundsModule.h"
 
+#include "ui/views/KitLayout.h"
 #include "ui/views/HairlineRule.h"
 
 #include "sound/views/AmbientLayerRow.h"
@@ -74,21 +75,8 @@ QCheckBox *toggle(const QString &text, const QString &identifier, QWidget *paren
     return box;
 }
 
-QVBoxLayout *stack(int spacing)
-{
-    auto *layout = new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout *row(int spacing)
-{
-    auto *layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ui::row;
+using ui::stack;
 
 // The first status line that applies under the cue previews, or none.
 struct CueStatusLine {

@@ -7,6 +7,7 @@
 #include "sound/SoundService.h"
 #include "ui/Environment.h"
 #include "ui/KitDrawing.h"
+#include "ui/views/KitLayout.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
@@ -59,30 +60,12 @@ PhaseTexts phaseTexts(KeepAwakePhase phase)
     return {};
 }
 
-QVBoxLayout *stack(int spacing)
-{
-    auto *layout = new QVBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout *row(int spacing)
-{
-    auto *layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ui::row;
+using ui::stack;
 
 QLabel *label(const QString &text, Role role, PaletteRole colour, QWidget *parent)
 {
-    auto *result = new QLabel(text, parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setWordWrap(true);
-    ui::bindFont(result, role);
-    ui::bindTextColor(result, colour);
-    return result;
+    return ui::wrappedLabel(text, role, colour, parent);
 }
 
 // The trust note's ground: a paper-to-panel gradient in a rounded rectangle with a hairline.

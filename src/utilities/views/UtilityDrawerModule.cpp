@@ -3,6 +3,7 @@
 #include "utilities/UtilityImageController.h"
 
 #include "sound/SoundService.h"
+#include "ui/views/KitLayout.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/Binding.h"
 #include "ui/views/PageHeading.h"
@@ -36,21 +37,10 @@ using Role = PlenkTheme::FunctionalText;
 
 QLabel *label(const QString &text, Role role, PaletteRole colour, QWidget *parent)
 {
-    auto *result = new QLabel(text, parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setWordWrap(true);
-    ui::bindFont(result, role);
-    ui::bindTextColor(result, colour);
-    return result;
+    return ui::wrappedLabel(text, role, colour, parent);
 }
 
-QHBoxLayout *row(QWidget *owner, int spacing)
-{
-    auto *layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ui::row;
 
 QString byteCount(qint64 bytes)
 {
@@ -67,7 +57,7 @@ QWidget *messageLine(QWidget *parent, const QString &name, QLabel **text)
 {
     auto *line = new QWidget(parent);
     line->setObjectName(name);
-    auto *layout = row(line, 8);
+    auto *layout = row(8, line);
     auto *symbol = new SymbolView(QStringLiteral("exclamationmark.circle"), PaletteRole::ink, 16, line);
     ui::markDecorative(symbol);
     layout->addWidget(symbol, 0, Qt::AlignTop);
@@ -183,7 +173,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
     auto *trust = new QWidget(this);
     trust->setObjectName(QStringLiteral("utility.trust"));
     trust->setAccessibleName(trust1 + u' ' + trust2 + u' ' + trust3);
-    auto *trustLayout = row(trust, 8);
+    auto *trustLayout = row(8, trust);
     trustLayout->setContentsMargins(16, 16, 16, 16);
     auto *hand = new SymbolView(QStringLiteral("hand.raised"), PaletteRole::green, 18, trust);
     ui::markDecorative(hand);
@@ -201,7 +191,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
 
     // Choose row.
     m_chooseRow = new QWidget(this);
-    auto *chooseLayout = row(m_chooseRow, 8);
+    auto *chooseLayout = row(8, m_chooseRow);
     m_choose = new RetroButton(QStringLiteral("Choose image"), true, m_chooseRow);
     m_choose->setObjectName(QStringLiteral("utility.choose"));
     m_choose->setSymbol(QStringLiteral("photo.badge.plus"));
@@ -217,7 +207,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
     // Busy row.
     m_busy = new QWidget(this);
     m_busy->setObjectName(QStringLiteral("utility.busy"));
-    auto *busyLayout = row(m_busy, 8);
+    auto *busyLayout = row(8, m_busy);
     auto *spinner = new QProgressBar(m_busy);
     spinner->setRange(0, 0);
     spinner->setMaximumWidth(60);
@@ -267,7 +257,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
         = new RetroPanel(QStringLiteral("Make it fit"), QStringLiteral("arrow.up.left.and.arrow.down.right"), this);
     const auto picker = [this](const QString &title, const QString &name, QComboBox **box) {
         auto *line = new QWidget(m_optionsPanel);
-        auto *layout = row(line, 8);
+        auto *layout = row(8, line);
         auto *caption = label(title, Role::body, PaletteRole::ink, line);
         caption->setWordWrap(false);
         layout->addWidget(caption);
