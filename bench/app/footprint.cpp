@@ -1,6 +1,6 @@
 // What Plenk costs next to a bare Qt window measured in the same run: start to first window,
 // resident memory 3 s after it, and wake-ups a second idle with the window shown and hidden
-// (voluntary and involuntary context switches of every thread, from /proc). Then the ambience:
+// (voluntary context switches of every thread, from /proc). Then the ambience:
 // three layers for a minute, CPU of Plenk plus the sound server and Plenk's wake-ups, against
 // paplay playing one loop at its default buffer on the same private server.
 //
@@ -74,7 +74,8 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Context switches of each thread of `pid`: each is the thread waking up (or being preempted).
+// Voluntary context switches of each thread of `pid`: each is the thread going to sleep and so,
+// later, waking up. Involuntary ones are preemption by other work on the machine, not wake-ups.
 std::map<QString, long long> switches(pid_t pid)
 {
     std::map<QString, long long> threads;
@@ -84,7 +85,7 @@ std::map<QString, long long> switches(pid_t pid)
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            if (line.startsWith("voluntary_ctxt_switches:"))
                 threads[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
     return threads;
@@ -109,17 +110,37 @@ double wakesSince(pid_t pid, const std::map<QString, long long> &before, double 
     return double(total) / seconds;
 }
 
-// User plus system CPU seconds of `pid`.
-double cpuSeconds(pid_t pid)
+// CPU seconds of each live thread of `pid`, in nanoseconds from the scheduler (/proc/stat's
+// clock ticks are 10 ms, coarse beside a quiet player).
+std::map<QString, double> threadCpuSeconds(pid_t pid)
 {
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    std::map<QString, double> threads;
+    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + u"/schedstat"_s));
+        if (schedstat.open(QIODevice::ReadOnly))
+            threads[task] = schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return threads;
+}
+
+// CPU seconds `pid` spent since `before`, in the threads alive now (like wakesSince).
+double cpuSince(pid_t pid, const std::map<QString, double> &before)
+{
+    double total = 0;
+    const bool show = qEnvironmentVariableIsSet("PLENK_BENCH_THREADS");
+    for (const auto &[thread, seconds] : threadCpuSeconds(pid)) {
+        const auto earlier = before.find(thread);
+        const double spent = seconds - (earlier != before.end() ? earlier->second : 0);
+        total += spent;
+        if (show && spent > 0) {
+            QFile comm(u"/proc/%1/task/%2/comm"_s.arg(pid).arg(thread));
+            (void)comm.open(QIODevice::ReadOnly);
+            std::fprintf(stderr, "    thread %s %s: %.3f s CPU\n", qPrintable(thread),
+                comm.readAll().trimmed().constData(), spent);
+        }
+    }
+    return total;
 }
 
 double rssMegabytes(pid_t pid)
@@ -345,16 +366,19 @@ bool writeLoopWav(const QString &path, double seconds)
 }
 
 struct PlayCost {
-    double cpu = 0; // client plus server
+    double clientCpu = 0;
+    double serverCpu = 0;
     double wakes = 0; // client only
+    [[nodiscard]] double cpu() const { return clientCpu + serverCpu; }
 };
 
 PlayCost measurePlayback(pid_t client, pid_t server, double seconds)
 {
-    const double cpuBefore = cpuSeconds(client) + cpuSeconds(server);
+    const auto clientBefore = threadCpuSeconds(client);
+    const auto serverBefore = threadCpuSeconds(server);
     const auto before = switches(client);
     sleepFor(seconds);
-    return {cpuSeconds(client) + cpuSeconds(server) - cpuBefore, wakesSince(client, before, seconds)};
+    return {cpuSince(client, clientBefore), cpuSince(server, serverBefore), wakesSince(client, before, seconds)};
 }
 
 // Milliseconds from a cue's trigger to its first sound at the null sink's monitor, or -1. A
@@ -486,9 +510,11 @@ int main(int argc, char *argv[])
     }
     std::printf(
         "ambience for %.0f s (Plenk, three layers | paplay, one loop, default buffer | ratio)\n", ambienceSeconds);
-    std::printf("  %-36s %9.2f s    | %9.2f s    | %s\n", "CPU, player plus sound server", plenkCost.cpu,
-        paplayCost.cpu,
-        paplayCost.cpu > 0 ? qPrintable(QString::number(plenkCost.cpu / paplayCost.cpu, 'f', 2) + u'x') : "-");
+    std::printf("  %-36s %9.2f s    | %9.2f s    | %s\n", "CPU, player plus sound server", plenkCost.cpu(),
+        paplayCost.cpu(),
+        paplayCost.cpu() > 0 ? qPrintable(QString::number(plenkCost.cpu() / paplayCost.cpu(), 'f', 2) + u'x') : "-");
+    std::printf(
+        "  %-36s %9.2f s    | %9.2f s    |\n", "  of which the player", plenkCost.clientCpu, paplayCost.clientCpu);
     std::printf("  %-36s %9.2f /s   | %9.2f /s   |\n", "wake-ups/s of the player", plenkCost.wakes, paplayCost.wakes);
 
     qputenv("PULSE_SERVER", (u"unix:"_s + server.socket).toUtf8());

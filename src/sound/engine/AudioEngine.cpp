@@ -16,9 +16,11 @@ namespace plenk {
 
 namespace {
 
-// The rate of the bundled sounds, so that none is converted in the process (the server converts
-// the streams when its device runs at another rate).
-constexpr int mixingRate = 44100;
+// Cues play at the rate of the bundled cue sounds, so that none is converted in the process. The
+// ambience plays at the rate most devices run at (PipeWire's default): the loops are converted
+// once when decoded, and the server has nothing to resample for as long as they play.
+constexpr int cueRate = 44100;
+constexpr int ambienceRate = 48000;
 // Waits between attempts to reach a sound server that went away; after the last, the next
 // sound asked for tries again.
 constexpr double retrySeconds[] = {0.5, 1, 2, 4, 8, 15, 30};
@@ -36,11 +38,11 @@ AudioEngine::AudioEngine(Output output, int offlineSampleRate, QObject *parent)
     , m_offline(output == Output::offline)
 {
     m_decoder.setMaxThreadCount(1);
-    const int rate = m_offline ? offlineSampleRate : mixingRate;
     // The ambience is rendered a quarter of its buffer at a time (see PulseOutput): its level
     // changes glide over such a block.
-    m_ambience = std::make_unique<AudioMixer>(rate, m_offline ? AudioMixer::rampSeconds : ambienceBufferSeconds / 4);
-    m_cues = std::make_unique<AudioMixer>(rate);
+    m_ambience = std::make_unique<AudioMixer>(
+        m_offline ? offlineSampleRate : ambienceRate, m_offline ? AudioMixer::rampSeconds : ambienceBufferSeconds / 4);
+    m_cues = std::make_unique<AudioMixer>(m_offline ? offlineSampleRate : cueRate);
     if (m_offline)
         return;
     m_output = std::make_unique<PulseOutput>(
@@ -48,7 +50,7 @@ AudioEngine::AudioEngine(Output output, int offlineSampleRate, QObject *parent)
             PulseOutput::StreamSpec {"Plenk ambience", m_ambience.get(), ambienceBufferSeconds, false},
             PulseOutput::StreamSpec {"Plenk sounds", m_cues.get(), cueBufferSeconds, true},
         },
-        rate, [this](PulseOutput::Event event) {
+        [this](PulseOutput::Event event) {
             // On the sound library's thread: carried over to this object's.
             QMetaObject::invokeMethod(
                 this,
@@ -124,7 +126,7 @@ void AudioEngine::reportEndedVoices()
 
 const ClipSource *AudioEngine::addClip(const AudioClip &clip)
 {
-    auto converted = resampleClip(clip, sampleRate(), false);
+    auto converted = resampleClip(clip, m_cues->sampleRate(), false);
     if (!converted || converted->frames() == 0)
         return nullptr;
     auto source = std::make_unique<ClipSource>();
@@ -154,7 +156,7 @@ void AudioEngine::decode(LoopFile &loop)
         return;
     loop.queued = true;
     ClipSource *source = loop.source;
-    const int rate = sampleRate();
+    const int rate = m_ambience->sampleRate();
     // The source outlives the job: the destructor waits for the pool before freeing sources.
     (void)QtConcurrent::run(&m_decoder, [this, source, path = loop.path, rate] {
         auto decoded = decodeAudioFile(path);
@@ -280,14 +282,14 @@ void AudioVoice::setVolume(float volume)
 
 double AudioVoice::position() const
 {
-    return double(m_mixer.position(m_slot)) / m_engine.sampleRate();
+    return double(m_mixer.position(m_slot)) / m_mixer.sampleRate();
 }
 
 void AudioVoice::setPosition(double seconds)
 {
     if (!std::isfinite(seconds) || seconds < 0)
         seconds = 0;
-    m_mixer.setPosition(m_slot, qint64(std::llround(seconds * m_engine.sampleRate())));
+    m_mixer.setPosition(m_slot, qint64(std::llround(seconds * m_mixer.sampleRate())));
 }
 
 } // namespace plenk

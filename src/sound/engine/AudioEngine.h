@@ -43,13 +43,13 @@ public:
     explicit AudioEngine(Output output = Output::device, int offlineSampleRate = 48000, QObject *parent = nullptr);
     ~AudioEngine() override;
 
-    [[nodiscard]] int sampleRate() const { return m_ambience->sampleRate(); }
     // False once the sound server could not be reached or went away, until it is back.
     [[nodiscard]] bool isOutputAvailable() const { return m_available; }
     // True while no stream is open at the server (device engines only).
     [[nodiscard]] bool isIdle() const;
 
-    // A ready source from decoded sound, converted to the mixing rate; nullptr when that fails.
+    // A ready source for a cue voice, converted to the cues' rate; nullptr when that fails. (An
+    // offline engine mixes everything at one rate: its sources play on either kind of voice.)
     [[nodiscard]] const ClipSource *addClip(const AudioClip &clip);
     // A source for a looping file: its header checked now, decoded and converted on the
     // engine's worker thread when a voice first plays it (a file refused then ends the voice). A voice started before

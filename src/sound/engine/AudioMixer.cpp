@@ -13,7 +13,7 @@ constexpr float sampleScale = 1.0f / 32768.0f;
 
 float softLimit(float sample)
 {
-    constexpr float knee = 0.8f;
+    constexpr float knee = softLimitKnee;
     const float magnitude = std::fabs(sample);
     if (!(magnitude > knee))
         return std::isnan(sample) ? 0.0f : sample;
@@ -247,18 +247,32 @@ void AudioMixer::mixVoice(int voice, float *out, qsizetype frames)
             i += run;
         } else {
             const qint16 *frame = clip.samples.data() + r.pos * channels;
+            float *to = out + 2 * i;
+            qsizetype k = 0;
             const float perFrame = 1.0f / float(m_rampFrames);
-            for (qsizetype k = 0; k < run; ++k, frame += channels) {
-                if (r.rampLeft > 0) {
-                    // Computed from the ramp's start each time, so the steps stay even.
-                    --r.rampLeft;
-                    const float done = float(m_rampFrames - r.rampLeft) * perFrame;
-                    r.gain = r.rampLeft == 0 ? r.target : r.rampFrom + (r.target - r.rampFrom) * done;
-                }
+            for (; k < run && r.rampLeft > 0; ++k, frame += channels, to += 2) {
+                // Computed from the ramp's start each time, so the steps stay even.
+                --r.rampLeft;
+                const float done = float(m_rampFrames - r.rampLeft) * perFrame;
+                r.gain = r.rampLeft == 0 ? r.target : r.rampFrom + (r.target - r.rampFrom) * done;
                 const float left = float(frame[0]) * sampleScale * r.gain;
-                const float right = channels > 1 ? float(frame[1]) * sampleScale * r.gain : left;
-                out[2 * (i + k)] += left;
-                out[2 * (i + k) + 1] += right;
+                to[0] += left;
+                to[1] += channels > 1 ? float(frame[1]) * sampleScale * r.gain : left;
+            }
+            // The rest at a steady level, in loops the compiler can vectorise: the gain is a
+            // local, so the stores into `out` cannot change it.
+            const float gain = r.gain;
+            if (channels == 1) {
+                for (; k < run; ++k, ++frame, to += 2) {
+                    const float sample = float(frame[0]) * sampleScale * gain;
+                    to[0] += sample;
+                    to[1] += sample;
+                }
+            } else {
+                for (; k < run; ++k, frame += channels, to += 2) {
+                    to[0] += float(frame[0]) * sampleScale * gain;
+                    to[1] += float(frame[1]) * sampleScale * gain;
+                }
             }
             r.pos += run;
             i += run;
@@ -289,8 +303,12 @@ bool AudioMixer::render(float *out, qsizetype frames)
         mixVoice(v, out, frames);
         active = active || r.playing || r.tailLeft > 0;
     }
-    for (qsizetype i = 0; i < 2 * frames; ++i)
-        out[i] = softLimit(out[i]);
+    // Most samples lie below the limiter's knee and pass unchanged; only the rest (and NaN,
+    // which fails the comparison) take the call.
+    for (qsizetype i = 0; i < 2 * frames; ++i) {
+        if (!(std::fabs(out[i]) <= softLimitKnee))
+            out[i] = softLimit(out[i]);
+    }
     return active;
 }
 

@@ -117,8 +117,10 @@ private:
     std::atomic<std::uint32_t> m_endedCount {0};
 };
 
-// Keeps a mixed sample inside full scale: unchanged up to 0.8, then bent smoothly towards 1,
-// which it never reaches.
+inline constexpr float softLimitKnee = 0.8f;
+
+// Keeps a mixed sample inside full scale: unchanged up to the knee (0.8), then bent smoothly
+// towards 1, which it never reaches.
 [[nodiscard]] float softLimit(float sample);
 
 } // namespace plenk

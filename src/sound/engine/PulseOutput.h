@@ -25,7 +25,7 @@ class PulseOutput final {
 public:
     struct StreamSpec {
         QByteArray name; // shown in the system's mixer
-        AudioMixer *mixer = nullptr;
+        AudioMixer *mixer = nullptr; // the stream runs at its rate
         double bufferSeconds = 0.05;
         // Ask the server to keep the whole path this short (costs wake-ups; for cues only).
         bool lowLatency = false;
@@ -35,7 +35,7 @@ public:
     static constexpr int streamCount = 2;
 
     // `onEvent` runs on libpulse's thread; the receiver passes it on to its own thread.
-    PulseOutput(std::array<StreamSpec, streamCount> streams, int sampleRate, std::function<void(Event)> onEvent);
+    PulseOutput(std::array<StreamSpec, streamCount> streams, std::function<void(Event)> onEvent);
     ~PulseOutput();
 
     // Starts connecting to the server in the background; false when that could not even begin.
@@ -59,7 +59,6 @@ private:
     void dropContext();
 
     std::array<std::unique_ptr<Stream>, streamCount> m_streams;
-    int m_sampleRate;
     std::function<void(Event)> m_onEvent;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;

@@ -31,16 +31,15 @@ struct PulseOutput::Stream {
     std::atomic<bool> open {false};
 };
 
-PulseOutput::PulseOutput(
-    std::array<StreamSpec, streamCount> streams, int sampleRate, std::function<void(Event)> onEvent)
-    : m_sampleRate(sampleRate)
-    , m_onEvent(std::move(onEvent))
+PulseOutput::PulseOutput(std::array<StreamSpec, streamCount> streams, std::function<void(Event)> onEvent)
+    : m_onEvent(std::move(onEvent))
 {
     for (int i = 0; i < streamCount; ++i) {
         auto stream = std::make_unique<Stream>();
         stream->owner = this;
         stream->spec = std::move(streams[size_t(i)]);
-        stream->closeAfterFrames = qint64((stream->spec.bufferSeconds + idleSecondsBeforeClose) * sampleRate);
+        stream->closeAfterFrames
+            = qint64((stream->spec.bufferSeconds + idleSecondsBeforeClose) * stream->spec.mixer->sampleRate());
         m_streams[size_t(i)] = std::move(stream);
     }
 }
@@ -167,7 +166,8 @@ void PulseOutput::contextState(pa_context *context, void *self_)
 
 void PulseOutput::openStream(Stream &stream)
 {
-    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, uint32_t(m_sampleRate), 2};
+    const int rate = stream.spec.mixer->sampleRate();
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, uint32_t(rate), 2};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     pa_proplist *props = pa_proplist_new();
@@ -177,7 +177,7 @@ void PulseOutput::openStream(Stream &stream)
     if (!stream.stream)
         return;
 
-    const auto bufferBytes = uint32_t(stream.spec.bufferSeconds * m_sampleRate) * uint32_t(bytesPerFrame);
+    const auto bufferBytes = uint32_t(stream.spec.bufferSeconds * rate) * uint32_t(bytesPerFrame);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = bufferBytes;
