@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPainter>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -68,6 +69,36 @@ Counts sample()
     return counts;
 }
 
+// The floor: a ring and a clock of the Focus screen's size, redrawn by a plain one-second timer in
+// a bare window. What it costs is what any X11 client pays to show a second-by-second clock.
+class FloorClock final : public QWidget {
+public:
+    FloorClock()
+    {
+        resize(860, 900);
+        m_timer.setInterval(1000);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++m_seconds;
+            update(QRect(300, 300, 260, 260));
+        });
+        m_timer.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x2a, 0x37, 0x43));
+        painter.setPen(QPen(Qt::white, 12));
+        painter.drawArc(QRect(310, 310, 240, 240), 90 * 16, -16 * (m_seconds % 360));
+        painter.drawText(QRect(300, 300, 260, 260), Qt::AlignCenter, QString::number(1500 - m_seconds));
+    }
+
+private:
+    QTimer m_timer;
+    int m_seconds = 0;
+};
+
 void wait(int seconds)
 {
     QEventLoop loop;
@@ -89,6 +120,15 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
+
+    {
+        FloorClock floor;
+        floor.show();
+        wait(2);
+        const Counts before = sample();
+        wait(seconds);
+        report("floor, a bare window redrawing a ring and a clock each second", before, sample(), seconds, seconds);
+    }
 
     auto defaults = platform::UserDefaults::inMemory();
     std::vector<std::shared_ptr<ManualPreviewClock::Wait>> previewWaits;
