@@ -1,4 +1,5 @@
-// What Plenk costs next to a bare Qt window measured in the same run: start to first window,
+// What Plenk costs next to a bare Qt window measured in the same run (and, as a reference, the
+// desktop's Mines and Solitaire games when installed): start to first window,
 // resident memory 3 s after it, and wake-ups a second idle with the window shown and hidden
 // (voluntary context switches of every thread, from /proc). Then the ambience:
 // three layers for a minute, CPU of Plenk plus the sound server and Plenk's wake-ups, against
@@ -454,16 +455,33 @@ int main(int argc, char *argv[])
     const QStringList idleEnv = plenkEnvironment(root.filePath(u"idle"_s), false) + QStringList {pulse};
     const QStringList bareEnv {pulse};
 
-    // Interleaved, so that a change in the machine's load touches both alike.
-    std::vector<Run> plenkRuns;
-    std::vector<Run> bareRuns;
-    for (int round = 0; round < rounds; ++round) {
-        if (const auto run = measureWindow(x, {QStringLiteral(PLENK_BINARY)}, idleEnv, idleSeconds))
-            plenkRuns.push_back(*run);
-        if (const auto run = measureWindow(x, {QStringLiteral(BARE_WINDOW_BINARY)}, bareEnv, idleSeconds))
-            bareRuns.push_back(*run);
+    // Interleaved, so that a change in the machine's load touches each alike. Other small games
+    // of the desktop are measured too when installed, as a reference.
+    struct Subject {
+        const char *name;
+        QStringList command;
+        QStringList env;
+        std::vector<Run> runs;
+    };
+    std::vector<Subject> subjects {
+        {"Plenk", {QStringLiteral(PLENK_BINARY)}, idleEnv, {}},
+        {"bare Qt window", {QStringLiteral(BARE_WINDOW_BINARY)}, bareEnv, {}},
+    };
+    for (const char *program : {"gnome-mines", "sol"}) {
+        QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
+        if (path.isEmpty()) // Debian installs games outside the usual PATH
+            path = QStandardPaths::findExecutable(QString::fromLatin1(program), {u"/usr/games"_s});
+        if (!path.isEmpty())
+            subjects.push_back(
+                {program, {path}, plenkEnvironment(root.filePath(QString::fromLatin1(program)), false), {}});
     }
-    if (plenkRuns.empty() || bareRuns.empty()) {
+    for (int round = 0; round < rounds; ++round) {
+        for (Subject &subject : subjects) {
+            if (const auto run = measureWindow(x, subject.command, subject.env, idleSeconds))
+                subject.runs.push_back(*run);
+        }
+    }
+    if (subjects[0].runs.empty() || subjects[1].runs.empty()) {
         std::printf("footprint: a window never mapped; skipped\n");
         return 1;
     }
@@ -471,14 +489,20 @@ int main(int argc, char *argv[])
         std::vector<double> values;
         for (const Run &run : runs)
             values.push_back(run.*field);
-        return median(values);
+        return values.empty() ? 0.0 : median(values);
     };
-    std::printf("footprint, medians of %d rounds (Plenk | bare Qt window | ratio)\n", rounds);
+    std::printf("footprint, medians of %d rounds (Plenk | bare Qt window | ratio", rounds);
+    for (size_t i = 2; i < subjects.size(); ++i)
+        std::printf(" | %s", subjects[i].name);
+    std::printf(")\n");
     const auto row = [&](const char *name, double Run::*field, double scale, const char *unit) {
-        const double p = figure(plenkRuns, field) * scale;
-        const double b = figure(bareRuns, field) * scale;
-        std::printf("  %-36s %9.2f %-4s | %9.2f %-4s | %s\n", name, p, unit, b, unit,
+        const double p = figure(subjects[0].runs, field) * scale;
+        const double b = figure(subjects[1].runs, field) * scale;
+        std::printf("  %-36s %9.2f %-4s | %9.2f %-4s | %s", name, p, unit, b, unit,
             b > 0 ? qPrintable(QString::number(p / b, 'f', 2) + u'x') : "-");
+        for (size_t i = 2; i < subjects.size(); ++i)
+            std::printf(" | %9.2f %-4s", figure(subjects[i].runs, field) * scale, unit);
+        std::printf("\n");
     };
     row("start to first window", &Run::startSeconds, 1000, "ms");
     row("RSS 3 s after the window", &Run::rss, 1, "MB");
