@@ -226,8 +226,9 @@ FilesResult<UniqueFd> openDirectoryNoFollow(const QUrl &url, bool forTraversal)
         return std::unexpected(FileFailure::files(FilesError::unavailable));
     auto walked = walkFolder(QDir::cleanPath(*path));
     if (!walked)
-        return std::unexpected(
-            walked.error().is(FilesError::linkTraversal) ? walked.error() : FileFailure::files(FilesError::unavailable));
+        return std::unexpected(walked.error().is(FilesError::linkTraversal)
+                ? walked.error()
+                : FileFailure::files(FilesError::unavailable));
     if (forTraversal)
         return walked;
     UniqueFd reading(::openat(walked->get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
@@ -303,9 +304,9 @@ FilesResult<FileBookmarkResolution> SystemFileAccessProvider::resolveBookmark(co
         return std::unexpected(FileFailure::posix(EINVAL));
     switch (bookmark->checkIdentity()) {
     case platform::FileBookmark::Identity::same:
-        return FileBookmarkResolution{urlForPath(bookmark->path), false};
+        return FileBookmarkResolution {urlForPath(bookmark->path), false};
     case platform::FileBookmark::Identity::changed:
-        return FileBookmarkResolution{urlForPath(bookmark->path), true};
+        return FileBookmarkResolution {urlForPath(bookmark->path), true};
     case platform::FileBookmark::Identity::missing:
         return std::unexpected(FileFailure::posix(ENOENT));
     case platform::FileBookmark::Identity::unreadable:

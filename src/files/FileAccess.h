@@ -76,10 +76,10 @@ struct ContainmentOptions {
     bool allowPackage = false;
 };
 // The combinations in use.
-inline constexpr ContainmentOptions containFolder{true, true, false, false};
-inline constexpr ContainmentOptions containItem{false, false, false, true};
-inline constexpr ContainmentOptions containCopiedItem{false, false, false, false};
-inline constexpr ContainmentOptions containNewItem{false, false, true, false};
+inline constexpr ContainmentOptions containFolder {true, true, false, false};
+inline constexpr ContainmentOptions containItem {false, false, false, true};
+inline constexpr ContainmentOptions containCopiedItem {false, false, false, false};
+inline constexpr ContainmentOptions containNewItem {false, false, true, false};
 
 // An item proven to lie inside a connected folder, reached one component at a time from the
 // folder's descriptor without following any link. Every later step acts through `parent` and

@@ -89,7 +89,8 @@ QString filesErrorSentence(FilesError error)
     case FilesError::wrongFolder:
         return QStringLiteral("Choose the same folder to update its access.");
     case FilesError::unsupportedCopy:
-        return QStringLiteral("This folder contains a package, link, or alias. Plenk cannot safely copy that collection.");
+        return QStringLiteral(
+            "This folder contains a package, link, or alias. Plenk cannot safely copy that collection.");
     case FilesError::staleItem:
         return QStringLiteral("This item changed since it was selected. Refresh the folder and choose it again.");
     case FilesError::changedParent:
@@ -153,13 +154,14 @@ QList<FileRoot> decodeFileRoots(const QByteArray &json)
             return {};
         const auto uuid = platform::parseUuid(*id);
         const auto accessMode = fileAccessModeFromText(*mode);
-        const auto bytes = QByteArray::fromBase64Encoding(bookmark->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto bytes
+            = QByteArray::fromBase64Encoding(bookmark->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         bool ascii = true;
         for (const QChar c : *bookmark)
             ascii = ascii && c.unicode() < 0x80;
         if (!uuid || !accessMode || !bytes || !ascii)
             return {};
-        roots.append(FileRoot{*uuid, *name, *path, *accessMode, *bytes});
+        roots.append(FileRoot {*uuid, *name, *path, *accessMode, *bytes});
     }
     return roots;
 }

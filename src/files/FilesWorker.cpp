@@ -184,8 +184,8 @@ FilesResult<void> copyTree(int sourceParent, const QByteArray &name, int targetP
         const auto opened = statAt(source.get(), {});
         if (!opened || opened->identity != stat->identity || opened->type != S_IFREG)
             return fail(FilesError::staleItem);
-        UniqueFd target(::openat(
-            targetParent, newName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd target(
+            ::openat(targetParent, newName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!target.valid())
             return std::unexpected(FileFailure::posix(errno));
         QByteArray buffer(256 * 1024, Qt::Uninitialized);
@@ -308,7 +308,7 @@ QFuture<FilesResult<FileRoot>> FilesWorker::connectRoot(QUrl url, FileAccessMode
 QFuture<FilesResult<FileListing>> FilesWorker::list(FileRoot root, QUrl directory, Progress onProgress)
 {
     return QtConcurrent::run(&m_pool, [this, root, directory, onProgress](QPromise<FilesResult<FileListing>> &promise) {
-        const Cancel cancel{[&promise] { return promise.isCanceled(); }};
+        const Cancel cancel {[&promise] { return promise.isCanceled(); }};
         promise.addResult(listNow(root, directory, onProgress, cancel));
     });
 }
@@ -322,8 +322,8 @@ QFuture<FilesResult<FileRoot>> FilesWorker::changeAccessMode(
 QFuture<FilesResult<void>> FilesWorker::createFolder(
     FileRoot root, QUrl parent, QString name, std::optional<FileItemIdentity> expectedParent)
 {
-    return QtConcurrent::run(
-        &m_pool, [this, root, parent, name, expectedParent] { return createFolderNow(root, parent, name, expectedParent); });
+    return QtConcurrent::run(&m_pool,
+        [this, root, parent, name, expectedParent] { return createFolderNow(root, parent, name, expectedParent); });
 }
 
 QFuture<FilesResult<FileItemOutcome>> FilesWorker::rename(FileRoot root, FileEntry entry, QString newName)
@@ -334,11 +334,10 @@ QFuture<FilesResult<FileItemOutcome>> FilesWorker::rename(FileRoot root, FileEnt
 QFuture<FilesResult<FileBatchResult>> FilesWorker::perform(
     FileRoot root, QList<FileEntry> entries, FileBatchAction action)
 {
-    return QtConcurrent::run(
-        &m_pool, [this, root, entries, action](QPromise<FilesResult<FileBatchResult>> &promise) {
-            const Cancel cancel{[&promise] { return promise.isCanceled(); }};
-            promise.addResult(performNow(root, entries, action, cancel));
-        });
+    return QtConcurrent::run(&m_pool, [this, root, entries, action](QPromise<FilesResult<FileBatchResult>> &promise) {
+        const Cancel cancel {[&promise] { return promise.isCanceled(); }};
+        promise.addResult(performNow(root, entries, action, cancel));
+    });
 }
 
 QFuture<FilesResult<FileItemOutcome>> FilesWorker::transfer(FileRoot root, FileEntry entry, QUrl destination, bool copy)
@@ -485,7 +484,7 @@ FilesResult<FileRoot> FilesWorker::connectRootNow(
             break;
         }
     }
-    return FileRoot{id, folder->fileName().isEmpty() ? b : folder->fileName(), b, mode, *bookmark};
+    return FileRoot {id, folder->fileName().isEmpty() ? b : folder->fileName(), b, mode, *bookmark};
 }
 
 FilesResult<FileRoot> FilesWorker::changeAccessModeNow(
@@ -554,7 +553,7 @@ FilesResult<FileListing> FilesWorker::listNow(
         if (onProgress)
             onProgress(listing);
     };
-    FileListing total{{}, 0, 0, false, *directoryIdentity};
+    FileListing total {{}, 0, 0, false, *directoryIdentity};
     FileListing delta = total;
     report(delta);
     if (cancel())
@@ -651,7 +650,7 @@ FilesResult<FilesWorker::CheckedItem> FilesWorker::checkItem(
         return fail(FilesError::staleItem);
     if (now->type == S_IFREG && now->linkCount != 1)
         return fail(FilesError::hardLink);
-    return CheckedItem{std::move(*contained), *fresh};
+    return CheckedItem {std::move(*contained), *fresh};
 }
 
 FilesResult<ContainedItem> FilesWorker::availableDestination(const QUrl &url, const ResolvedRoot &root) const
@@ -664,8 +663,7 @@ FilesResult<ContainedItem> FilesWorker::availableDestination(const QUrl &url, co
     return contained;
 }
 
-FilesResult<void> FilesWorker::checkCopyable(
-    int parentFd, const QByteArray &name, const Cancel &cancel, bool top) const
+FilesResult<void> FilesWorker::checkCopyable(int parentFd, const QByteArray &name, const Cancel &cancel, bool top) const
 {
     if (cancel())
         return std::unexpected(FileFailure::cancelled());
@@ -693,7 +691,7 @@ FilesResult<void> FilesWorker::checkCopyable(
         errno = 0;
         const dirent *entry = ::readdir(stream.get());
         if (!entry)
-            return errno ? stopWith(FileFailure::posix(errno)) : FilesResult<void>{};
+            return errno ? stopWith(FileFailure::posix(errno)) : FilesResult<void> {};
         const QByteArray child(entry->d_name);
         if (child == "." || child == "..")
             continue;
@@ -769,7 +767,7 @@ FilesResult<FileItemOutcome> FilesWorker::renameNow(
     const ContainedItem &item = checked->item;
     // The same name is the same bytes: two spellings of one accented letter are two names here.
     if (newName.toUtf8() == item.name)
-        return FileItemOutcome{checked->fresh, item.url, std::nullopt, std::nullopt, std::nullopt};
+        return FileItemOutcome {checked->fresh, item.url, std::nullopt, std::nullopt, std::nullopt};
     const QString parent = parentPath(item.path);
     const auto target = availableDestination(urlForPath(childPath(parent, newName)), *resolved);
     if (!target)
@@ -783,9 +781,9 @@ FilesResult<FileItemOutcome> FilesWorker::renameNow(
             target->name, parentURL, *entry.identity, *originalParent, *currentParent);
         !renamed)
         return std::unexpected(renamed.error());
-    FileUndoRecord record{platform::newUuid(), root.id, root.path, FileUndoRecord::Kind::rename, item.url, target->url,
+    FileUndoRecord record {platform::newUuid(), root.id, root.path, FileUndoRecord::Kind::rename, item.url, target->url,
         *entry.identity, resolved->identity, *originalParent, *currentParent, std::nullopt, {}};
-    return FileItemOutcome{checked->fresh, target->url, record, std::nullopt, std::nullopt};
+    return FileItemOutcome {checked->fresh, target->url, record, std::nullopt, std::nullopt};
 }
 
 FilesResult<FileItemOutcome> FilesWorker::transferNow(
@@ -834,7 +832,7 @@ FilesResult<FileItemOutcome> FilesWorker::transferNow(
             removeTree(target->parent.get(), temporary);
             return std::unexpected(copied.error());
         }
-        return FileItemOutcome{checked->fresh, target->url, std::nullopt, std::nullopt, std::nullopt};
+        return FileItemOutcome {checked->fresh, target->url, std::nullopt, std::nullopt, std::nullopt};
     }
 
     const auto originalParent = identityOf(item.parent.get());
@@ -845,9 +843,9 @@ FilesResult<FileItemOutcome> FilesWorker::transferNow(
             target->parent.get(), target->name, folder->url, *entry.identity, *originalParent, *currentParent);
         !moved)
         return std::unexpected(moved.error());
-    FileUndoRecord record{platform::newUuid(), root.id, root.path, FileUndoRecord::Kind::move, item.url, target->url,
+    FileUndoRecord record {platform::newUuid(), root.id, root.path, FileUndoRecord::Kind::move, item.url, target->url,
         *entry.identity, resolved->identity, *originalParent, *currentParent, std::nullopt, {}};
-    return FileItemOutcome{checked->fresh, target->url, record, std::nullopt, std::nullopt};
+    return FileItemOutcome {checked->fresh, target->url, record, std::nullopt, std::nullopt};
 }
 
 FilesResult<FileItemOutcome> FilesWorker::trashNow(const FileRoot &root, const FileEntry &entry) const
@@ -867,9 +865,9 @@ FilesResult<FileItemOutcome> FilesWorker::trashNow(const FileRoot &root, const F
         return std::unexpected(trashed.error());
     const QString noUndo = filesErrorSentence(FilesError::undoUnavailable);
     if (trashed->location.isEmpty())
-        return FileItemOutcome{checked->fresh, std::nullopt, std::nullopt, std::nullopt, noUndo};
+        return FileItemOutcome {checked->fresh, std::nullopt, std::nullopt, std::nullopt, noUndo};
     const QUrl location = urlForPath(QDir::cleanPath(trashed->location.toLocalFile()));
-    const FileItemOutcome withoutUndo{checked->fresh, location, std::nullopt, std::nullopt, noUndo};
+    const FileItemOutcome withoutUndo {checked->fresh, location, std::nullopt, std::nullopt, noUndo};
     const QString path = location.toLocalFile();
     const auto resolvedPath = realPath(path);
     const auto identity = itemIdentity(location);
@@ -880,10 +878,10 @@ FilesResult<FileItemOutcome> FilesWorker::trashNow(const FileRoot &root, const F
     const auto trashFolder = itemIdentity(urlForPath(parentPath(path)));
     if (!trashFolder)
         return withoutUndo;
-    FileUndoRecord record{platform::newUuid(), root.id, root.path, FileUndoRecord::Kind::trash, item.url, location,
+    FileUndoRecord record {platform::newUuid(), root.id, root.path, FileUndoRecord::Kind::trash, item.url, location,
         *identity, resolved->identity, *originalParent, *trashFolder,
         bookmark ? std::optional<QByteArray>(*bookmark) : std::nullopt, trashed->infoPath};
-    return FileItemOutcome{checked->fresh, location, record, std::nullopt, std::nullopt};
+    return FileItemOutcome {checked->fresh, location, record, std::nullopt, std::nullopt};
 }
 
 FilesResult<FileBatchResult> FilesWorker::performNow(
@@ -922,7 +920,7 @@ FilesResult<FileBatchResult> FilesWorker::performNow(
             result.outcomes.append(*outcome);
         else
             result.outcomes.append(
-                FileItemOutcome{entry, std::nullopt, std::nullopt, outcome.error().message(), std::nullopt});
+                FileItemOutcome {entry, std::nullopt, std::nullopt, outcome.error().message(), std::nullopt});
     }
     return result;
 }
@@ -956,8 +954,7 @@ FilesResult<void> FilesWorker::undoNow(const FileRoot &root, const FileUndoRecor
     if (record.kind == FileUndoRecord::Kind::trash) {
         if (record.trashBookmark) {
             const auto resolution = m_access->resolveBookmark(*record.trashBookmark);
-            if (!resolution || resolution->isStale
-                || QDir::cleanPath(resolution->url.toLocalFile()) != currentPath)
+            if (!resolution || resolution->isStale || QDir::cleanPath(resolution->url.toLocalFile()) != currentPath)
                 return fail(FilesError::undoUnavailable);
             if (!m_access->startAccessing(resolution->url))
                 return fail(FilesError::undoUnavailable);
@@ -1005,7 +1002,7 @@ SystemFileTrashProvider::SystemFileTrashProvider()
 SystemFileTrashProvider::SystemFileTrashProvider(
     QString homeTrash, std::function<std::optional<QString>(quint64)> topdirForDevice)
     : m_impl(std::make_unique<Impl>(
-          Impl{platform::FreedesktopTrash({std::move(homeTrash), std::move(topdirForDevice), {}})}))
+        Impl {platform::FreedesktopTrash({std::move(homeTrash), std::move(topdirForDevice), {}})}))
 {
 }
 
@@ -1020,7 +1017,7 @@ FilesResult<FileTrashProviding::Trashed> SystemFileTrashProvider::trashItem(
             return fail(FilesError::crossVolume);
         return std::unexpected(FileFailure::posix(receipt.error().error));
     }
-    return Trashed{urlForPath(receipt->location), receipt->infoPath};
+    return Trashed {urlForPath(receipt->location), receipt->infoPath};
 }
 
 void SystemFileTrashProvider::forgetRestored(const QString &infoPath)

@@ -115,8 +115,8 @@ private:
     FilesResult<FileItemOutcome> transferNow(
         const FileRoot &root, const FileEntry &entry, const QUrl &destination, bool copy, const Cancel &cancel) const;
     FilesResult<FileItemOutcome> trashNow(const FileRoot &root, const FileEntry &entry) const;
-    FilesResult<FileBatchResult> performNow(
-        const FileRoot &root, const QList<FileEntry> &entries, const FileBatchAction &action, const Cancel &cancel) const;
+    FilesResult<FileBatchResult> performNow(const FileRoot &root, const QList<FileEntry> &entries,
+        const FileBatchAction &action, const Cancel &cancel) const;
     FilesResult<void> undoNow(const FileRoot &root, const FileUndoRecord &record) const;
     FilesResult<ResolvedRoot> checkOpenable(const FileRoot &root, const QList<FileEntry> &entries) const;
 

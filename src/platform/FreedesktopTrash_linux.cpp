@@ -61,7 +61,7 @@ std::optional<Status> statusAt(int dirFd, const char *name)
     const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
     if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_UID, &st) != 0)
         return std::nullopt;
-    return Status{st.stx_mode, st.stx_uid, makedev(st.stx_dev_major, st.stx_dev_minor)};
+    return Status {st.stx_mode, st.stx_uid, makedev(st.stx_dev_major, st.stx_dev_minor)};
 }
 
 // Opens (making it 0700 when missing) a folder `name` inside `dirFd` that is a real folder owned
@@ -119,7 +119,7 @@ struct FreedesktopTrash::Target {
 };
 
 FreedesktopTrash::FreedesktopTrash()
-    : FreedesktopTrash(Options{})
+    : FreedesktopTrash(Options {})
 {
 }
 
@@ -174,7 +174,7 @@ std::optional<QString> FreedesktopTrash::mountPointOf(quint64 device)
 
 std::expected<FreedesktopTrash::Target, TrashFailure> FreedesktopTrash::targetFor(quint64 device) const
 {
-    const auto fail = [](int error) { return std::unexpected(TrashFailure{TrashFailure::Kind::posix, error}); };
+    const auto fail = [](int error) { return std::unexpected(TrashFailure {TrashFailure::Kind::posix, error}); };
     const QString home = m_options.homeTrash;
     const QString homeParent = QFileInfo(home).path();
     if (!ensureFolder(homeParent))
@@ -187,7 +187,7 @@ std::expected<FreedesktopTrash::Target, TrashFailure> FreedesktopTrash::targetFo
         Fd trash = ownFolder(parent.get(), QFile::encodeName(QFileInfo(home).fileName()).constData());
         if (!trash.valid())
             return fail(EACCES);
-        Target target{ownFolder(trash.get(), "files"), ownFolder(trash.get(), "info"), home, {}};
+        Target target {ownFolder(trash.get(), "files"), ownFolder(trash.get(), "info"), home, {}};
         if (!target.files.valid() || !target.info.valid())
             return fail(EACCES);
         return target;
@@ -195,11 +195,11 @@ std::expected<FreedesktopTrash::Target, TrashFailure> FreedesktopTrash::targetFo
 
     const auto topdir = m_options.topdirForDevice ? m_options.topdirForDevice(device) : mountPointOf(device);
     if (!topdir)
-        return std::unexpected(TrashFailure{TrashFailure::Kind::crossVolume, EXDEV});
+        return std::unexpected(TrashFailure {TrashFailure::Kind::crossVolume, EXDEV});
     Fd top(::open(QFile::encodeName(*topdir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const auto topStatus = top.valid() ? statusAt(top.get(), "") : std::nullopt;
     if (!topStatus || topStatus->device != device)
-        return std::unexpected(TrashFailure{TrashFailure::Kind::crossVolume, EXDEV});
+        return std::unexpected(TrashFailure {TrashFailure::Kind::crossVolume, EXDEV});
     const QByteArray uid = QByteArray::number(::geteuid());
     const auto onDevice = [device](const Fd &fd) {
         const auto status = fd.valid() ? statusAt(fd.get(), "") : std::nullopt;
@@ -213,7 +213,7 @@ std::expected<FreedesktopTrash::Target, TrashFailure> FreedesktopTrash::targetFo
         if (sharedFd.valid()) {
             Fd mine = ownFolder(sharedFd.get(), uid.constData());
             if (onDevice(mine)) {
-                Target target{ownFolder(mine.get(), "files"), ownFolder(mine.get(), "info"),
+                Target target {ownFolder(mine.get(), "files"), ownFolder(mine.get(), "info"),
                     *topdir + QStringLiteral("/.Trash/") + QString::fromLatin1(uid), *topdir};
                 if (target.files.valid() && target.info.valid())
                     return target;
@@ -223,18 +223,18 @@ std::expected<FreedesktopTrash::Target, TrashFailure> FreedesktopTrash::targetFo
     const QByteArray ownName = ".Trash-" + uid;
     Fd mine = ownFolder(top.get(), ownName.constData());
     if (onDevice(mine)) {
-        Target target{ownFolder(mine.get(), "files"), ownFolder(mine.get(), "info"),
+        Target target {ownFolder(mine.get(), "files"), ownFolder(mine.get(), "info"),
             *topdir + u'/' + QString::fromLatin1(ownName), *topdir};
         if (target.files.valid() && target.info.valid())
             return target;
     }
-    return std::unexpected(TrashFailure{TrashFailure::Kind::crossVolume, EXDEV});
+    return std::unexpected(TrashFailure {TrashFailure::Kind::crossVolume, EXDEV});
 }
 
 std::expected<TrashReceipt, TrashFailure> FreedesktopTrash::trash(
     int parentFd, const QByteArray &name, const QString &originalPath) const
 {
-    const auto fail = [](int error) { return std::unexpected(TrashFailure{TrashFailure::Kind::posix, error}); };
+    const auto fail = [](int error) { return std::unexpected(TrashFailure {TrashFailure::Kind::posix, error}); };
     const auto item = statusAt(parentFd, name.constData());
     if (name.isEmpty() || !item)
         return fail(name.isEmpty() ? EINVAL : errno);
@@ -264,8 +264,7 @@ std::expected<TrashReceipt, TrashFailure> FreedesktopTrash::trash(
         qsizetype written = 0;
         int error = 0;
         while (written < info.size()) {
-            const ssize_t count
-                = ::write(infoFile.get(), info.constData() + written, size_t(info.size() - written));
+            const ssize_t count = ::write(infoFile.get(), info.constData() + written, size_t(info.size() - written));
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0) {
@@ -284,10 +283,10 @@ std::expected<TrashReceipt, TrashFailure> FreedesktopTrash::trash(
             if (error == EEXIST)
                 continue;
             if (error == EXDEV)
-                return std::unexpected(TrashFailure{TrashFailure::Kind::crossVolume, EXDEV});
+                return std::unexpected(TrashFailure {TrashFailure::Kind::crossVolume, EXDEV});
             return fail(error);
         }
-        return TrashReceipt{target->folder + QStringLiteral("/files/") + QFile::decodeName(candidate),
+        return TrashReceipt {target->folder + QStringLiteral("/files/") + QFile::decodeName(candidate),
             target->folder + QStringLiteral("/info/") + QFile::decodeName(infoName)};
     }
     return fail(EEXIST);

@@ -95,11 +95,13 @@ private Q_SLOTS:
         QTest::newRow("through a file") << R << "R/a/file/x" << containItem << code(FilesError::unavailable);
         QTest::newRow("new item") << R << "R/a/new" << containNewItem << "ok-missing";
         QTest::newRow("new existing") << R << "R/a/file" << containNewItem << "ok";
-        QTest::newRow("missing parent") << R << "R/none/new" << containNewItem << QStringLiteral("errno:%1").arg(ENOENT);
+        QTest::newRow("missing parent") << R << "R/none/new" << containNewItem
+                                        << QStringLiteral("errno:%1").arg(ENOENT);
         QTest::newRow("missing item") << R << "R/none" << containItem << QStringLiteral("errno:%1").arg(ENOENT);
-        QTest::newRow("root under link") << "L/R" << "L/R/x" << containNewItem << code(FilesError::linkTraversal);
-        QTest::newRow("root is a link") << "R/linkdir" << "R/linkdir/secret" << containItem
-                                        << code(FilesError::linkTraversal);
+        QTest::newRow("root under link") << "L/R"
+                                         << "L/R/x" << containNewItem << code(FilesError::linkTraversal);
+        QTest::newRow("root is a link") << "R/linkdir"
+                                        << "R/linkdir/secret" << containItem << code(FilesError::linkTraversal);
     }
     void containment()
     {
@@ -125,8 +127,8 @@ private Q_SLOTS:
         const QUrl root = QUrl::fromLocalFile(m_base + QStringLiteral("/R"));
         QCOMPARE(describe(containedURL(QUrl(QStringLiteral("https://x/R/a")), root, containItem)),
             code(FilesError::outsideRoot));
-        QCOMPARE(describe(containedURL(QUrl::fromLocalFile(m_base + QStringLiteral("/R/a") + QChar(0) + u'b'), root,
-                     containNewItem)),
+        QCOMPARE(describe(containedURL(
+                     QUrl::fromLocalFile(m_base + QStringLiteral("/R/a") + QChar(0) + u'b'), root, containNewItem)),
             code(FilesError::outsideRoot));
     }
 
@@ -135,12 +137,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("candidate");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("inside");
-        QTest::newRow("self") << "/u/Docs" << "/u/Docs" << true;
-        QTest::newRow("child") << "/u/Docs/x" << "/u/Docs" << true;
-        QTest::newRow("prefix sibling") << "/u/Docs2" << "/u/Docs" << false;
-        QTest::newRow("parent") << "/u" << "/u/Docs" << false;
-        QTest::newRow("root folder") << "/anything" << "/" << true;
-        QTest::newRow("dot dot") << "/u/Docs/../Docs2" << "/u/Docs" << false;
+        QTest::newRow("self") << "/u/Docs"
+                              << "/u/Docs" << true;
+        QTest::newRow("child") << "/u/Docs/x"
+                               << "/u/Docs" << true;
+        QTest::newRow("prefix sibling") << "/u/Docs2"
+                                        << "/u/Docs" << false;
+        QTest::newRow("parent") << "/u"
+                                << "/u/Docs" << false;
+        QTest::newRow("root folder") << "/anything"
+                                     << "/" << true;
+        QTest::newRow("dot dot") << "/u/Docs/../Docs2"
+                                 << "/u/Docs" << false;
     }
     void sameOrInside()
     {
@@ -190,7 +198,8 @@ private Q_SLOTS:
         QVERIFY(itemIdentity(QUrl::fromLocalFile(m_base + QStringLiteral("/R/a/link-in")))
                     .error()
                     .is(FilesError::linkTraversal));
-        QVERIFY(itemIdentity(QUrl::fromLocalFile(m_base + QStringLiteral("/R/none"))).error().is(FilesError::staleItem));
+        QVERIFY(
+            itemIdentity(QUrl::fromLocalFile(m_base + QStringLiteral("/R/none"))).error().is(FilesError::staleItem));
         QVERIFY(openDirectoryNoFollow(QUrl::fromLocalFile(m_base + QStringLiteral("/L/R")), false)
                     .error()
                     .is(FilesError::linkTraversal));

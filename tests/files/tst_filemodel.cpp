@@ -38,9 +38,8 @@ private Q_SLOTS:
 
     void rootsRoundTripAndUnreadableValueKept()
     {
-        const QList<FileRoot> roots{
-            {QUuid::createUuid(), QStringLiteral("Docs"), QStringLiteral("/a/Docs"), FileAccessMode::readOnly,
-                QByteArray("\x00\x01\xff", 3)},
+        const QList<FileRoot> roots {{QUuid::createUuid(), QStringLiteral("Docs"), QStringLiteral("/a/Docs"),
+                                         FileAccessMode::readOnly, QByteArray("\x00\x01\xff", 3)},
             {QUuid::createUuid(), QStringLiteral("Ünï"), QStringLiteral("/b/Ünï"), FileAccessMode::fullAccess, {}}};
         QCOMPARE(decodeFileRoots(encodeFileRoots(roots)), roots);
 
@@ -79,11 +78,11 @@ private Q_SLOTS:
 
     void valueEquality()
     {
-        const FileItemIdentity a{1, 2, 3, 4};
+        const FileItemIdentity a {1, 2, 3, 4};
         FileItemIdentity b = a;
         b.birthNanoseconds = 5;
         QVERIFY(a != b);
-        FileEntry e1{QUrl::fromLocalFile(QStringLiteral("/x")), QStringLiteral("x"), FileEntry::Kind::file, 1, {},
+        FileEntry e1 {QUrl::fromLocalFile(QStringLiteral("/x")), QStringLiteral("x"), FileEntry::Kind::file, 1, {},
             false, a, true};
         FileEntry e2 = e1;
         e2.isDownloaded = false;
