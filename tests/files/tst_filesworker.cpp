@@ -69,8 +69,8 @@ private:
 QByteArray digestOfTree(const QString &path)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
     QStringList names;
     while (it.hasNext())
         names.append(it.next());
@@ -131,12 +131,10 @@ class TestFilesWorker : public QObject {
     void makeWorker(std::function<std::optional<QString>(quint64)> topdir = {})
     {
         m_worker.reset();
-        m_trash = std::make_shared<SteppingTrash>(
-            std::make_shared<SystemFileTrashProvider>(homeTrash(), topdir ? topdir : [](quint64) {
-                return std::optional<QString>();
-            }));
+        m_trash = std::make_shared<SteppingTrash>(std::make_shared<SystemFileTrashProvider>(
+            homeTrash(), topdir ? topdir : [](quint64) { return std::optional<QString>(); }));
         m_worker = std::make_unique<FilesWorker>(
-            m_access, m_trash, [this](const QUrl &u) { return m_hook ? m_hook(u) : FilesResult<void>{}; });
+            m_access, m_trash, [this](const QUrl &u) { return m_hook ? m_hook(u) : FilesResult<void> {}; });
     }
     FileRoot connect(const QString &folder, FileAccessMode mode = FileAccessMode::fullAccess)
     {
@@ -167,7 +165,7 @@ private Q_SLOTS:
     {
         QCOMPARE(m_full.path, m_root);
         QCOMPARE(m_full.name, QStringLiteral("R"));
-        const QList<FileRoot> roots{m_full};
+        const QList<FileRoot> roots {m_full};
         const auto again = take(m_worker->connectRoot(QUrl::fromLocalFile(m_root), FileAccessMode::readOnly, roots));
         QCOMPARE(again.value().id, m_full.id);
         QCOMPARE(again->mode, FileAccessMode::readOnly);
@@ -178,8 +176,8 @@ private Q_SLOTS:
                     .error()
                     .is(FilesError::overlappingRoot));
         QVERIFY(QFile::link(m_root, m_base + QStringLiteral("/linkR")));
-        QVERIFY(take(m_worker->connectRoot(QUrl::fromLocalFile(m_base + QStringLiteral("/linkR")),
-                         FileAccessMode::fullAccess, {}))
+        QVERIFY(take(m_worker->connectRoot(
+                         QUrl::fromLocalFile(m_base + QStringLiteral("/linkR")), FileAccessMode::fullAccess, {}))
                     .error()
                     .is(FilesError::linkTraversal));
         const auto throughLink = take(m_worker->connectRoot(
@@ -232,7 +230,7 @@ private Q_SLOTS:
             delivered += report.entries.size();
             QCOMPARE(report.directoryIdentity, listed->directoryIdentity);
         }
-        QCOMPARE(scanned, (QList<int>{0, 64, 128, 130}));
+        QCOMPARE(scanned, (QList<int> {0, 64, 128, 130}));
         QCOMPARE(delivered, 130);
         QVERIFY(reports.last().isComplete);
         QVERIFY(!reports[1].isComplete);
@@ -249,7 +247,7 @@ private Q_SLOTS:
         m_hook = [this](const QUrl &u) {
             if (u.fileName() == u"gone")
                 QFile::remove(u.toLocalFile());
-            return FilesResult<void>{};
+            return FilesResult<void> {};
         };
         const auto listed = take(m_worker->list(m_full, QUrl::fromLocalFile(m_root), {}));
         ::unlink(latin1.constData()); // a name the temporary folder's clean-up cannot spell
@@ -258,11 +256,13 @@ private Q_SLOTS:
         for (const FileEntry &e : listed->entries)
             names.append(e.name + u':' + fileEntryKindText(e.kind));
         names.sort();
-        QCOMPARE(names, (QStringList{QStringLiteral("a.txt:file"), QStringLiteral("link:link"), QStringLiteral("sub:folder")}));
+        QCOMPARE(names,
+            (QStringList {QStringLiteral("a.txt:file"), QStringLiteral("link:link"), QStringLiteral("sub:folder")}));
         QCOMPARE(listed->scannedCount, 6);
         QCOMPARE(listed->skippedCount, 3);
         // The link was listed, never followed.
-        QCOMPARE(take(m_worker->list(m_full, url(QStringLiteral("link")), {})).error().error, FilesError::linkTraversal);
+        QCOMPARE(
+            take(m_worker->list(m_full, url(QStringLiteral("link")), {})).error().error, FilesError::linkTraversal);
     }
 
     void listedFolderChangesMidway_data()
@@ -283,7 +283,7 @@ private Q_SLOTS:
                 if (replace)
                     QDir().mkdir(folder);
             }
-            return FilesResult<void>{};
+            return FilesResult<void> {};
         };
         const auto listed = take(m_worker->list(m_full, QUrl::fromLocalFile(folder), {}));
         QCOMPARE(errorOf(listed.error()), expected);
@@ -305,11 +305,11 @@ private Q_SLOTS:
                 QDir().rename(folder, path(QStringLiteral("was")));
                 QFile::link(outside, folder);
             }
-            return FilesResult<void>{};
+            return FilesResult<void> {};
         };
         QList<FileEntry> seen;
-        const auto listed = take(m_worker->list(
-            m_full, QUrl::fromLocalFile(folder), [&](const FileListing &l) { seen.append(l.entries); }));
+        const auto listed = take(
+            m_worker->list(m_full, QUrl::fromLocalFile(folder), [&](const FileListing &l) { seen.append(l.entries); }));
         QCOMPARE(errorOf(listed.error()), code(FilesError::linkTraversal));
         for (const FileEntry &e : seen)
             QVERIFY2(!e.name.startsWith(QStringLiteral("secret")), qPrintable(e.name));
@@ -327,7 +327,7 @@ private Q_SLOTS:
                 assigned.acquire();
                 future.cancel();
             }
-            return FilesResult<void>{};
+            return FilesResult<void> {};
         };
         future = m_worker->list(m_full, QUrl::fromLocalFile(m_root), {});
         assigned.release();
@@ -341,13 +341,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QString>("expected"); // "ok", "same" or an error
-        QTest::newRow("plain") << "a.txt" << "c.txt" << "ok";
-        QTest::newRow("folder") << "sub" << "sub2" << "ok";
-        QTest::newRow("same name") << "a.txt" << "a.txt" << "same";
-        QTest::newRow("taken") << "a.txt" << "sub" << code(FilesError::collision);
-        QTest::newRow("slash") << "a.txt" << "x/y" << code(FilesError::invalidName);
+        QTest::newRow("plain") << "a.txt"
+                               << "c.txt"
+                               << "ok";
+        QTest::newRow("folder") << "sub"
+                                << "sub2"
+                                << "ok";
+        QTest::newRow("same name") << "a.txt"
+                                   << "a.txt"
+                                   << "same";
+        QTest::newRow("taken") << "a.txt"
+                               << "sub" << code(FilesError::collision);
+        QTest::newRow("slash") << "a.txt"
+                               << "x/y" << code(FilesError::invalidName);
         QTest::newRow("nul") << "a.txt" << QStringLiteral("a") + QChar(0) + u'b' << code(FilesError::invalidName);
-        QTest::newRow("dot dot") << "a.txt" << ".." << code(FilesError::invalidName);
+        QTest::newRow("dot dot") << "a.txt"
+                                 << ".." << code(FilesError::invalidName);
         QTest::newRow("255 bytes") << "a.txt" << QString(127, u'é') + u'x' << "ok";
         QTest::newRow("256 bytes") << "a.txt" << QString(128, u'é') << QStringLiteral("errno:%1").arg(ENAMETOOLONG);
         QTest::newRow("other spelling") << "a.txt" << QStringLiteral("e\u0301") << "ok";
@@ -405,14 +414,15 @@ private Q_SLOTS:
         QVERIFY(take(m_worker->createFolder(m_full, QUrl::fromLocalFile(m_root), QStringLiteral("new"), {}))
                     .error()
                     .is(FilesError::collision));
-        const FileItemIdentity other{1, 2, 3, 4};
+        const FileItemIdentity other {1, 2, 3, 4};
         QVERIFY(take(m_worker->createFolder(m_full, url(QStringLiteral("sub")), QStringLiteral("x"), other))
                     .error()
                     .is(FilesError::changedParent));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub/x"))));
         const QString longName = QString(255, u'n');
         QVERIFY(take(m_worker->createFolder(m_full, QUrl::fromLocalFile(m_root), longName, {})));
-        QCOMPARE(errorOf(take(m_worker->createFolder(m_full, QUrl::fromLocalFile(m_root), longName + u'n', {})).error()),
+        QCOMPARE(
+            errorOf(take(m_worker->createFolder(m_full, QUrl::fromLocalFile(m_root), longName + u'n', {})).error()),
             QStringLiteral("errno:%1").arg(ENAMETOOLONG));
     }
 
@@ -434,7 +444,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(path(QStringLiteral("tree/deep"))));
         write(path(QStringLiteral("tree/deep/x")), QByteArray(300000, 'x'));
         QCOMPARE(::chmod(path(QStringLiteral("tree/deep/x")).toUtf8().constData(), 0640), 0);
-        const auto copied = take(m_worker->transfer(m_full, entry(QStringLiteral("tree")), url(QStringLiteral("sub")), true));
+        const auto copied
+            = take(m_worker->transfer(m_full, entry(QStringLiteral("tree")), url(QStringLiteral("sub")), true));
         QVERIFY(copied);
         QVERIFY(!copied->undoRecord);
         QCOMPARE(digestOfTree(path(QStringLiteral("sub/tree"))), digestOfTree(path(QStringLiteral("tree"))));
@@ -452,8 +463,9 @@ private Q_SLOTS:
         QVERIFY(take(m_worker->transfer(m_full, entry(QStringLiteral("tree")), url(QStringLiteral("sub/tree")), true))
                     .error()
                     .is(FilesError::unsupportedItem));
-        QCOMPARE(QDir(path(QStringLiteral("sub/tree"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList{QStringLiteral("deep")});
+        QCOMPARE(
+            QDir(path(QStringLiteral("sub/tree"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList {QStringLiteral("deep")});
     }
 
     void copyCutShortLeavesNothing()
@@ -461,12 +473,13 @@ private Q_SLOTS:
         write(path(QStringLiteral("big")), QByteArray(2 * 1024 * 1024, 'b'));
         const QStringList before = QDir(path(QStringLiteral("sub"))).entryList(QDir::AllEntries | QDir::Hidden);
         ::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
+        rlimit old {};
         ::getrlimit(RLIMIT_FSIZE, &old);
         rlimit small = old;
         small.rlim_cur = 1024 * 1024;
         ::setrlimit(RLIMIT_FSIZE, &small);
-        const auto copied = take(m_worker->transfer(m_full, entry(QStringLiteral("big")), url(QStringLiteral("sub")), true));
+        const auto copied
+            = take(m_worker->transfer(m_full, entry(QStringLiteral("big")), url(QStringLiteral("sub")), true));
         ::setrlimit(RLIMIT_FSIZE, &old);
         QCOMPARE(errorOf(copied.error()), QStringLiteral("errno:%1").arg(EFBIG));
         QCOMPARE(QDir(path(QStringLiteral("sub"))).entryList(QDir::AllEntries | QDir::Hidden), before);
@@ -497,7 +510,8 @@ private Q_SLOTS:
         const QString trashed = outcome.destinationURL->toLocalFile();
         QVERIFY(trashed.startsWith(homeTrash() + QStringLiteral("/files/")));
         const QString infoPath = outcome.undoRecord->trashInfoPath;
-        QCOMPARE(infoPath, homeTrash() + QStringLiteral("/info/") + QFileInfo(trashed).fileName() + QStringLiteral(".trashinfo"));
+        QCOMPARE(infoPath,
+            homeTrash() + QStringLiteral("/info/") + QFileInfo(trashed).fileName() + QStringLiteral(".trashinfo"));
         QFile infoFile(infoPath);
         QVERIFY(infoFile.open(QIODevice::ReadOnly));
         const QByteArray text = infoFile.readAll();
@@ -527,8 +541,8 @@ private Q_SLOTS:
         write(homeTrash() + QStringLiteral("/info/b.txt.trashinfo"), "[Trash Info]\nPath=/x/b.txt\n");
         const QByteArray before = digestOfTree(homeTrash());
         write(path(QStringLiteral("b.txt")), "ours b");
-        const auto result = take(m_worker->perform(m_full, {entry(QStringLiteral("a.txt")), entry(QStringLiteral("b.txt"))},
-            {FileBatchAction::Kind::trash, {}}));
+        const auto result = take(m_worker->perform(m_full,
+            {entry(QStringLiteral("a.txt")), entry(QStringLiteral("b.txt"))}, {FileBatchAction::Kind::trash, {}}));
         QCOMPARE(result.value().outcomes[0].destinationURL->fileName(), QStringLiteral("a.2.txt"));
         QCOMPARE(result->outcomes[1].destinationURL->fileName(), QStringLiteral("b.2.txt"));
         QVERIFY(!QFileInfo::exists(homeTrash() + QStringLiteral("/info/a.txt.trashinfo")));
@@ -538,7 +552,8 @@ private Q_SLOTS:
 
         // The same name twice.
         write(path(QStringLiteral("sub/a.txt")), "second");
-        const auto first = take(m_worker->perform(m_full, {entry(QStringLiteral("a.txt"))}, {FileBatchAction::Kind::trash, {}}));
+        const auto first
+            = take(m_worker->perform(m_full, {entry(QStringLiteral("a.txt"))}, {FileBatchAction::Kind::trash, {}}));
         const auto second
             = take(m_worker->perform(m_full, {entry(QStringLiteral("sub/a.txt"))}, {FileBatchAction::Kind::trash, {}}));
         QCOMPARE(first.value().outcomes[0].destinationURL->fileName(), QStringLiteral("a.2.txt"));
@@ -549,11 +564,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("shared"); // what "$topdir/.Trash" is
         QTest::addColumn<QString>("expectedFolder");
-        QTest::newRow("none") << "" << ".Trash-%1";
-        QTest::newRow("sticky") << "sticky" << ".Trash/%1";
-        QTest::newRow("not sticky") << "plain" << ".Trash-%1";
-        QTest::newRow("a link") << "link" << ".Trash-%1";
-        QTest::newRow("no trash at all") << "no topdir" << "";
+        QTest::newRow("none") << ""
+                              << ".Trash-%1";
+        QTest::newRow("sticky") << "sticky"
+                                << ".Trash/%1";
+        QTest::newRow("not sticky") << "plain"
+                                    << ".Trash-%1";
+        QTest::newRow("a link") << "link"
+                                << ".Trash-%1";
+        QTest::newRow("no trash at all") << "no topdir"
+                                         << "";
     }
     void trashOnAnotherDevice()
     {
@@ -562,7 +582,8 @@ private Q_SLOTS:
         QTemporaryDir shm(QStringLiteral("/dev/shm/plenk-files-XXXXXX"));
         if (!shm.isValid())
             QSKIP("no /dev/shm");
-        struct stat a{}, b{};
+        struct stat a {
+        }, b {};
         ::stat("/dev/shm", &a);
         ::stat(m_base.toUtf8().constData(), &b);
         if (a.st_dev == b.st_dev)
@@ -601,7 +622,7 @@ private Q_SLOTS:
 
     void batches()
     {
-        const FileBatchAction trash{FileBatchAction::Kind::trash, {}};
+        const FileBatchAction trash {FileBatchAction::Kind::trash, {}};
         QVERIFY(take(m_worker->perform(m_full, {}, trash)).error().is(FilesError::noSelection));
         const FileEntry a = entry(QStringLiteral("a.txt"));
         QVERIFY(take(m_worker->perform(m_full, {a, a}, trash)).error().is(FilesError::tooManyItems));
@@ -609,7 +630,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
 
         write(path(QStringLiteral("c.txt")));
-        const QList<FileEntry> three{a, entry(QStringLiteral("sub/b.txt")), entry(QStringLiteral("c.txt"))};
+        const QList<FileEntry> three {a, entry(QStringLiteral("sub/b.txt")), entry(QStringLiteral("c.txt"))};
         QVERIFY(QFile::remove(path(QStringLiteral("sub/b.txt"))));
         write(path(QStringLiteral("sub/b.txt")), "replaced");
         const auto result = take(m_worker->perform(m_full, three, trash));
@@ -624,7 +645,7 @@ private Q_SLOTS:
     void rootRemovedDuringBatch()
     {
         write(path(QStringLiteral("c.txt")));
-        const QList<FileEntry> items{entry(QStringLiteral("a.txt")), entry(QStringLiteral("c.txt"))};
+        const QList<FileEntry> items {entry(QStringLiteral("a.txt")), entry(QStringLiteral("c.txt"))};
         m_trash->afterEach = [this] { QDir().rename(m_root, m_base + QStringLiteral("/moved")); };
         const auto result = take(m_worker->perform(m_full, items, {FileBatchAction::Kind::trash, {}}));
         QVERIFY(result.value().outcomes[0].undoRecord);
