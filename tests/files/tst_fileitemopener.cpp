@@ -64,8 +64,7 @@ private Q_SLOTS:
         write(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + m_out.toUtf8() + "'\n");
         QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         write(apps + QStringLiteral("/plenk-fake.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Fake\nExec=" + script.toUtf8()
-                + " %U\nMimeType=text/plain;\n");
+            "[Desktop Entry]\nType=Application\nName=Fake\nExec=" + script.toUtf8() + " %U\nMimeType=text/plain;\n");
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
         QVERIFY(QDir().mkpath(config));
         write(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\ntext/plain=plenk-fake.desktop\n");
@@ -75,8 +74,8 @@ private Q_SLOTS:
         write(path(QStringLiteral("other.txt")), "another\n");
         write(path(QStringLiteral("picture.png")), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
         m_worker = std::make_unique<FilesWorker>(nullptr, nullptr, nullptr, std::make_shared<SystemFileItemOpener>());
-        m_root = take(m_worker->connectRoot(
-                          QUrl::fromLocalFile(m_base + QStringLiteral("/R")), FileAccessMode::readOnly, {}))
+        m_root = take(
+            m_worker->connectRoot(QUrl::fromLocalFile(m_base + QStringLiteral("/R")), FileAccessMode::readOnly, {}))
                      .value();
     }
 
@@ -128,12 +127,12 @@ private Q_SLOTS:
         QVERIFY(service.registerObject(
             QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-        const QList<FileEntry> items{entry(QStringLiteral("picture.png")), entry(QStringLiteral("note one.txt"))};
+        const QList<FileEntry> items {entry(QStringLiteral("picture.png")), entry(QStringLiteral("note one.txt"))};
         const auto shown = QCoro::waitFor(m_worker->reveal(m_root, items));
         QVERIFY(shown.result);
         QCOMPARE(manager.calls.size(), 1);
         QCOMPARE(manager.calls[0],
-            (QStringList{QUrl::fromLocalFile(path(QStringLiteral("picture.png"))).toString(QUrl::FullyEncoded),
+            (QStringList {QUrl::fromLocalFile(path(QStringLiteral("picture.png"))).toString(QUrl::FullyEncoded),
                 QUrl::fromLocalFile(path(QStringLiteral("note one.txt"))).toString(QUrl::FullyEncoded)}));
         service.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
         QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
