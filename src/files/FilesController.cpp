@@ -9,8 +9,8 @@ FilesController::FilesController(platform::UserDefaults &defaults, std::shared_p
     : QObject(parent)
     , m_defaults(defaults)
     , m_worker(worker ? std::move(worker)
-                      : std::make_shared<FilesWorker>(accessProvider ? std::move(accessProvider)
-                                                                     : std::make_shared<SystemFileAccessProvider>()))
+                      : std::make_shared<FilesWorker>(
+                          accessProvider ? std::move(accessProvider) : std::make_shared<SystemFileAccessProvider>()))
     , m_opener(opener ? std::move(opener) : std::make_shared<SystemFileItemOpener>())
     , m_roots(readFileRoots(defaults))
 {

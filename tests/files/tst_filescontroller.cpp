@@ -34,7 +34,7 @@ private Q_SLOTS:
     void rootsReadAtCreationAndSelection()
     {
         auto defaults = platform::UserDefaults::inMemory();
-        const QList<FileRoot> stored{root(QStringLiteral("a")), root(QStringLiteral("b"))};
+        const QList<FileRoot> stored {root(QStringLiteral("a")), root(QStringLiteral("b"))};
         defaults->setValue(QString::fromLatin1(filesRootsKey), encodeFileRoots(stored));
         FilesController controller(*defaults);
         QCOMPARE(controller.roots(), stored);

@@ -22,7 +22,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         // keyClick presses the modifier keys first; those are not the key under test.
-        const QList<int> modifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta};
+        const QList<int> modifierKeys {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta};
         if (!modifierKeys.contains(event->key()))
             ++keys;
         QListWidget::keyPressEvent(event);
@@ -54,15 +54,17 @@ private Q_SLOTS:
         QTest::addColumn<FileAccessMode>("mode");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("symbol");
-        QTest::newRow("read only") << FileAccessMode::readOnly << "Read-only" << "eye";
-        QTest::newRow("full") << FileAccessMode::fullAccess << "Full access" << "folder.badge.gearshape";
+        QTest::newRow("read only") << FileAccessMode::readOnly << "Read-only"
+                                   << "eye";
+        QTest::newRow("full") << FileAccessMode::fullAccess << "Full access"
+                              << "folder.badge.gearshape";
     }
     void summary()
     {
         QFETCH(FileAccessMode, mode);
         QFETCH(QString, title);
         QFETCH(QString, symbol);
-        const FileRoot root{QUuid::createUuid(), QStringLiteral("Docs"), QStringLiteral("/home/u/Docs"), mode, {}};
+        const FileRoot root {QUuid::createUuid(), QStringLiteral("Docs"), QStringLiteral("/home/u/Docs"), mode, {}};
         FilesAccessSummary strip(root);
         QCOMPARE(strip.objectName(), QStringLiteral("files.pinnedAccess"));
         QCOMPARE(strip.titleLabel()->text(), title);

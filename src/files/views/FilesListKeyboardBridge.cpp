@@ -62,7 +62,8 @@ void FilesListKeyboardBridge::scheduleRefresh()
         return;
     m_refreshScheduled = true;
     const int generation = m_generation;
-    QMetaObject::invokeMethod(this, [this, generation] { refreshFocus(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { refreshFocus(generation); }, Qt::QueuedConnection);
 }
 
 void FilesListKeyboardBridge::refreshFocus(int generation)
@@ -93,7 +94,8 @@ bool FilesListKeyboardBridge::windowUsable() const
 {
     if (!isEnabled || !m_observedWindow || !m_host || m_host->window() != m_observedWindow)
         return false;
-    if (QApplication::activeWindow() != m_observedWindow || QGuiApplication::applicationState() != Qt::ApplicationActive)
+    if (QApplication::activeWindow() != m_observedWindow
+        || QGuiApplication::applicationState() != Qt::ApplicationActive)
         return false;
     QWidget *modal = QApplication::activeModalWidget();
     return !modal || modal == m_observedWindow;
