@@ -2,15 +2,19 @@
 
 namespace plenk {
 
-std::unique_ptr<DeferredServices> DeferredServices::make(platform::UserDefaults &, std::unique_ptr<LocalDrafts> drafts)
+std::unique_ptr<DeferredServices> DeferredServices::make(
+    platform::UserDefaults &defaults, std::unique_ptr<LocalDrafts> drafts)
 {
+    // Files first: it only reads its connected folders, resolving and listing nothing.
+    auto files = std::make_unique<FilesController>(defaults);
     if (!drafts)
         drafts = std::make_unique<LocalDrafts>();
-    return std::unique_ptr<DeferredServices>(new DeferredServices(std::move(drafts)));
+    return std::unique_ptr<DeferredServices>(new DeferredServices(std::move(files), std::move(drafts)));
 }
 
-DeferredServices::DeferredServices(std::unique_ptr<LocalDrafts> drafts)
-    : m_drafts(std::move(drafts))
+DeferredServices::DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<LocalDrafts> drafts)
+    : m_files(std::move(files))
+    , m_drafts(std::move(drafts))
 {
 }
 

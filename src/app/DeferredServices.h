@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "files/FilesController.h"
 
 #include <QtGlobal>
 
@@ -14,7 +15,7 @@ namespace plenk {
 
 // The services of the modules without a screen of their own. Building them reads their settings
 // and files, so the store builds them only when something first asks (PlenkStore::deferred).
-// The files, desks, pocket, capture inbox, inbox and today services join this record as their
+// The desks, pocket, capture inbox, inbox and today services join this record as their
 // subsystems land.
 class DeferredServices final {
     Q_DISABLE_COPY_MOVE(DeferredServices)
@@ -24,11 +25,13 @@ public:
         platform::UserDefaults &defaults, std::unique_ptr<LocalDrafts> drafts = {});
     ~DeferredServices();
 
+    [[nodiscard]] FilesController &files() const { return *m_files; }
     [[nodiscard]] LocalDrafts &drafts() const { return *m_drafts; }
 
 private:
-    explicit DeferredServices(std::unique_ptr<LocalDrafts> drafts);
+    DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<LocalDrafts> drafts);
 
+    std::unique_ptr<FilesController> m_files;
     std::unique_ptr<LocalDrafts> m_drafts;
 };
 

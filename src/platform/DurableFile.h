@@ -42,5 +42,7 @@ DurableWriteResult writeFileDurably(const QString &folder, const QString &fileNa
 // Renames within one folder descriptor without replacing: renameat2(RENAME_NOREPLACE), or
 // link + unlink where the file system refuses the flag. Returns 0 or an errno value.
 int renameNoReplace(int folderFd, const char *from, const char *to);
+// The same between two folder descriptors (which may be O_PATH descriptors).
+int renameNoReplace(int fromFolderFd, const char *from, int toFolderFd, const char *to);
 
 } // namespace plenk::platform

@@ -25,14 +25,20 @@ int retryingClose(int fd)
 
 int renameNoReplace(int folderFd, const char *from, const char *to)
 {
-    if (::syscall(SYS_renameat2, folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
+    return renameNoReplace(folderFd, from, folderFd, to);
+}
+
+int renameNoReplace(int fromFolderFd, const char *from, int toFolderFd, const char *to)
+{
+    if (::syscall(SYS_renameat2, fromFolderFd, from, toFolderFd, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // The file system does not know the flag: a hard link cannot replace, then drop the old name.
-    if (::linkat(folderFd, from, folderFd, to, 0) != 0)
+    // Folders cannot be hard-linked: they fail here rather than risk a replacing rename.
+    if (::linkat(fromFolderFd, from, toFolderFd, to, 0) != 0)
         return errno;
-    if (::unlinkat(folderFd, from, 0) != 0)
+    if (::unlinkat(fromFolderFd, from, 0) != 0)
         return errno;
     return 0;
 }

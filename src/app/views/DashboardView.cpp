@@ -6,9 +6,11 @@
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
 #include "app/views/FocusStatusPill.h"
+#include "app/DeferredServices.h"
 #include "app/views/ShellGuards.h"
 #include "app/views/ShellStatusBar.h"
 #include "app/views/SidebarView.h"
+#include "files/views/FilesAccessSummary.h"
 #include "ui/Environment.h"
 #include "ui/PlenkTheme.h"
 #include "ui/views/Accessibility.h"
@@ -166,10 +168,12 @@ DashboardView::DashboardView(
         m_store.navigation().closeDrawer();
         m_title->setText(title(m_store.selection()));
         showScreen(!m_environment.reduceMotion());
+        updateFilesSummary(!m_environment.reduceMotion());
     });
 
     m_title->setText(title(m_store.selection()));
     showScreen(false);
+    updateFilesSummary(false);
     applyLayout();
 }
 
@@ -478,6 +482,49 @@ void DashboardView::showScreen(bool animated)
     keepStatusBarLastInTabOrder();
     Q_EMIT screenReplaced(m_screen);
     restoreShelfPosition();
+}
+
+void DashboardView::updateFilesSummary(bool animated)
+{
+    // Only the Files module shows how its pinned folder is connected; it is the one reason to
+    // build the deferred services here.
+    std::optional<FileRoot> root;
+    if (m_store.selection() == PlenkModule::files) {
+        FilesController &files = m_store.deferred().files();
+        if (!m_watchingFiles) {
+            m_watchingFiles = true;
+            connect(&files, &FilesController::rootsChanged, this, [this] { updateFilesSummary(true); });
+            connect(&files, &FilesController::selectedRootIDChanged, this, [this] { updateFilesSummary(true); });
+        }
+        root = files.selectedRoot();
+    }
+    if (!root) {
+        delete m_filesSummary.data();
+        return;
+    }
+    if (m_filesSummary) {
+        m_filesSummary->setRoot(*root);
+        return;
+    }
+    m_filesSummary = new FilesAccessSummary(*root, m_moduleColumn);
+    static_cast<QVBoxLayout *>(m_moduleColumn->layout())->insertWidget(0, m_filesSummary);
+    if (!animated || m_environment.reduceMotion())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(m_filesSummary);
+    effect->setOpacity(0);
+    m_filesSummary->setGraphicsEffect(effect);
+    auto *fade = new QVariantAnimation(m_filesSummary);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setDuration(moduleFadeMilliseconds);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+        [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
+    QPointer<FilesAccessSummary> summary = m_filesSummary;
+    connect(fade, &QVariantAnimation::finished, this, [summary] {
+        if (summary)
+            summary->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DashboardView::restoreShelfPosition()

@@ -2,6 +2,7 @@
 
 #include "app/PlenkModule.h"
 #include "app/views/ModuleContainer.h"
+#include "files/views/FilesAccessSummary.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] QWidget *currentScreen() const { return m_screen; }
     [[nodiscard]] ShellStatusBar *statusBar() const { return m_statusBar; }
     [[nodiscard]] ui::Environment &columnEnvironment() const { return *m_columnEnvironment; }
+    // The pinned folder's access strip while Files is selected with a folder; otherwise none.
+    [[nodiscard]] FilesAccessSummary *filesSummary() const { return m_filesSummary; }
 
     // The toggle, the scrim and Escape act only while this holds.
     [[nodiscard]] bool canToggleNavigation() const;
@@ -85,6 +88,7 @@ private:
     void showToggleState();
     void showScreen(bool animated);
     void restoreShelfPosition();
+    void updateFilesSummary(bool animated);
     void publishViewport();
 
     PlenkStore &m_store;
@@ -111,6 +115,8 @@ private:
     QWidget *m_scrim = nullptr;
     QWidget *m_drawer = nullptr;
     SidebarView *m_drawerSidebar = nullptr;
+    QPointer<FilesAccessSummary> m_filesSummary;
+    bool m_watchingFiles = false;
 };
 
 } // namespace plenk
