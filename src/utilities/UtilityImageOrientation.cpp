@@ -51,10 +51,7 @@ private:
         return offset >= 0 && length >= 0 && offset <= m_data.size() && length <= m_data.size() - offset;
     }
 
-    std::uint8_t byteAt(qint64 i) const
-    {
-        return std::uint8_t(m_data[qsizetype(i)]);
-    }
+    std::uint8_t byteAt(qint64 i) const { return std::uint8_t(m_data[qsizetype(i)]); }
 
     std::optional<std::uint16_t> u16(qint64 offset) const
     {
