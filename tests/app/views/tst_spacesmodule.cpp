@@ -7,8 +7,16 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 
 using namespace plenk;
 
@@ -78,23 +86,77 @@ void tst_SpacesModule::hereNowPrecedence()
         QCOMPARE(spaceSoundStatus(sound), u"A little quiet. Your mix has no layers yet."_qs);
 }
 
+namespace {
+
+// The colour text is drawn in: the most covered pixel of the widget (or of `area` in it) painted
+// on its own, without its parents' background. Qt picks the palette colour by roles that depend on
+// the parent, so only the drawing tells.
+QColor drawnTextColour(QWidget *widget, QRect area = {})
+{
+    const QRect source = area.isNull() ? widget->rect() : area;
+    QImage image(source.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(source), QWidget::DrawChildren); // no background
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > best.alpha())
+                best = pixel;
+        }
+    }
+    return best;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12
+        && std::abs(a.blue() - b.blue()) <= 12;
+}
+
+} // namespace
+
+// A desktop whose colours are dark text on light grey must not show through a dark Space.
 void tst_SpacesModule::cardTextTakesTheCardsPalette()
 {
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(QPalette(QColor(u"#efefef"_qs)));
     StoreFixture fixture;
     QWidget window;
     ui::Environment environment;
+    environment.setPalette(PlenkPalette::forSpace(SpacePreset::midnightDesk));
     environment.attachTo(&window);
     std::unique_ptr<QWidget> screen(ModuleContainer::makeScreen(*fixture.store, PlenkModule::spaces, &window));
+    screen->resize(900, 1400);
     window.show();
-    auto *night = screen->findChild<SpaceCard *>(u"space.midnightDesk"_qs);
-    QVERIFY(night);
-    const PlenkPalette &palette = PlenkPalette::forSpace(SpacePreset::midnightDesk);
-    for (QLabel *label : night->findChildren<QLabel *>()) {
-        const QColor shown = label->palette().color(QPalette::Active, QPalette::WindowText);
-        QVERIFY2(shown == color(palette, PaletteRole::ink) || shown == color(palette, PaletteRole::mutedInk)
-                || shown == color(palette, PaletteRole::green),
-            qPrintable(label->text() + u' ' + shown.name()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto drawnIn = [](QWidget *widget, const PlenkPalette &palette, QRect area = {}) {
+        const QColor shown = drawnTextColour(widget, area);
+        const bool ok = std::ranges::any_of(std::array {PaletteRole::ink, PaletteRole::mutedInk, PaletteRole::green},
+            [&](PaletteRole role) { return near(shown, color(palette, role)); });
+        return std::pair(ok, QString(widget->objectName() + u' ' + shown.name()));
+    };
+
+    for (const SpacePreset space : {SpacePreset::midnightDesk, SpacePreset::stillwater, SpacePreset::morningCafe}) {
+        auto *card = screen->findChild<SpaceCard *>(u"space."_qs + rawValue(space));
+        QVERIFY(card);
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            const auto [ok, what] = drawnIn(label, PlenkPalette::forSpace(space));
+            QVERIFY2(ok, qPrintable(label->text() + u": "_qs + what));
+        }
     }
+
+    auto *wander = screen->findChild<QCheckBox *>(u"living.wander"_qs);
+    QVERIFY(wander);
+    QStyleOptionButton option;
+    option.initFrom(wander);
+    option.text = wander->text();
+    const QRect text = wander->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, wander);
+    const auto [ok, what] = drawnIn(wander, PlenkPalette::forSpace(SpacePreset::midnightDesk), text);
+    QVERIFY2(ok, qPrintable(what));
+    QApplication::setPalette(desktop);
 }
 
 QTEST_MAIN(tst_SpacesModule)
