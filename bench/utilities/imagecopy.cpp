@@ -180,7 +180,8 @@ int main(int argc, char **argv)
     const QString source = dir.filePath(QStringLiteral("photo.jpg"));
     // Made by a child: a spawned child's peak counts its parent's peak before the exec, so this
     // process stays small.
-    if (!dir.isValid() || !runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--fixture"), source}).ok) {
+    if (!dir.isValid()
+        || !runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--fixture"), source}).ok) {
         out << "cannot write the 6000 x 4000 fixture\n";
         return 1;
     }
@@ -195,10 +196,11 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         const QString ours = dir.filePath(QStringLiteral("plenk-%1.jpg").arg(round));
         const QString theirs = dir.filePath(QStringLiteral("magick-%1.jpg").arg(round));
-        plenkRuns.push_back(runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--copy"), source, ours}));
-        magickRuns.push_back(runChild({convert, QStringLiteral("-define"), QStringLiteral("jpeg:size=3200x3200"), source,
-            QStringLiteral("-resize"), QStringLiteral("1600x1600"), QStringLiteral("-quality"), QStringLiteral("85"),
-            theirs}));
+        plenkRuns.push_back(
+            runChild({QCoreApplication::applicationFilePath(), QStringLiteral("--copy"), source, ours}));
+        magickRuns.push_back(runChild({convert, QStringLiteral("-define"), QStringLiteral("jpeg:size=3200x3200"),
+            source, QStringLiteral("-resize"), QStringLiteral("1600x1600"), QStringLiteral("-quality"),
+            QStringLiteral("85"), theirs}));
         if (!plenkRuns.back().ok || !magickRuns.back().ok) {
             out << "round " << round << " failed: Plenk " << plenkRuns.back().ok << ", ImageMagick "
                 << magickRuns.back().ok << "\n";
