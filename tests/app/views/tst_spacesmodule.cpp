@@ -1,4 +1,5 @@
 #include "app/StoreFixture.h"
+#include "ui/DrawnText.h"
 
 #include "app/views/ModuleContainer.h"
 #include "space/views/SpaceAccessibility.h"
@@ -86,36 +87,6 @@ void tst_SpacesModule::hereNowPrecedence()
         QCOMPARE(spaceSoundStatus(sound), u"A little quiet. Your mix has no layers yet."_qs);
 }
 
-namespace {
-
-// The colour text is drawn in: the most covered pixel of the widget (or of `area` in it) painted
-// on its own, without its parents' background. Qt picks the palette colour by roles that depend on
-// the parent, so only the drawing tells.
-QColor drawnTextColour(QWidget *widget, QRect area = {})
-{
-    const QRect source = area.isNull() ? widget->rect() : area;
-    QImage image(source.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(source), QWidget::DrawChildren); // no background
-    QColor best(Qt::transparent);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > best.alpha())
-                best = pixel;
-        }
-    }
-    return best;
-}
-
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12
-        && std::abs(a.blue() - b.blue()) <= 12;
-}
-
-} // namespace
-
 // A desktop whose colours are dark text on light grey must not show through a dark Space.
 void tst_SpacesModule::cardTextTakesTheCardsPalette()
 {
@@ -131,9 +102,9 @@ void tst_SpacesModule::cardTextTakesTheCardsPalette()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto drawnIn = [](QWidget *widget, const PlenkPalette &palette, QRect area = {}) {
-        const QColor shown = drawnTextColour(widget, area);
+        const QColor shown = test::drawnTextColour(widget, area);
         const bool ok = std::ranges::any_of(std::array {PaletteRole::ink, PaletteRole::mutedInk, PaletteRole::green},
-            [&](PaletteRole role) { return near(shown, color(palette, role)); });
+            [&](PaletteRole role) { return test::nearColour(shown, color(palette, role)); });
         return std::pair(ok, QString(widget->objectName() + u' ' + shown.name()));
     };
 

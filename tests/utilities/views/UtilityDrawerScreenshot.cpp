@@ -70,8 +70,8 @@ bool writePhoto(const QString &path)
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(QPointF(1500, 1000), 220, 220);
     painter.setBrush(QColor(u"#3b4a3f"_qs));
-    painter.drawPolygon(QPolygonF({{0, 1100}, {500, 760}, {900, 1000}, {1400, 700}, {2000, 1050}, {2400, 880},
-        {2400, 1600}, {0, 1600}}));
+    painter.drawPolygon(QPolygonF(
+        {{0, 1100}, {500, 760}, {900, 1000}, {1400, 700}, {2000, 1050}, {2400, 880}, {2400, 1600}, {0, 1600}}));
     painter.fillRect(QRectF(0, 1250, 2400, 350), QColor(u"#24384a"_qs));
     painter.end();
     return photo.save(path, "JPEG", 90);
@@ -122,8 +122,7 @@ bool render(SpacePreset space, const QDir &folder)
         if (!last)
             return false;
         const int bottom = std::min(window.height(), last->mapTo(&window, QPoint(0, last->height())).y() + 32);
-        const QString path
-            = folder.filePath(u"drawer-"_qs + name + u'-' + rawValue(space) + QStringLiteral(".png"));
+        const QString path = folder.filePath(u"drawer-"_qs + name + u'-' + rawValue(space) + QStringLiteral(".png"));
         return window.grab(QRect(0, 0, window.width(), bottom)).save(path);
     };
 
