@@ -6,6 +6,12 @@
 // way gives the floor. While animating, each frame's paint and flush waits on the X server a few
 // times, and a loaded machine adds involuntary switches, hence the voluntary count apart.
 // Exits 1 when a budget is missed.
+//
+// On the development machine under Xvfb, Release, 30 s a phase, with other builds keeping the
+// load near 25 on 8 cores: bare window 2 wakes; visible and animating 476 frames (15.9 a second),
+// 1.51 s CPU (5.0% of one core, above the 3% goal on this loaded machine; 5,492 voluntary and
+// about 19,000 involuntary switches); window hidden, paused and under Reduce Motion 0 frames and
+// 1, 2 and 1 wakes.
 
 #include "platform/UserDefaults.h"
 #include "sound/SoundService.h"

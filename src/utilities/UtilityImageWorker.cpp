@@ -1,6 +1,7 @@
 #include "utilities/UtilityImageWorker.h"
 
 #include "utilities/UtilityImageEndMarker.h"
+#include "utilities/UtilityImageOrientation.h"
 
 #include "collections/TextHelpers.h"
 #include "platform/DurableFile.h"
@@ -263,6 +264,11 @@ UtilityImageWorker::SelectResult UtilityImageWorker::selectNow(const QUrl &url)
     // Checked from the header, before anything is decoded.
     if (double(source->pixelSize.width()) * double(source->pixelSize.height()) > UtilityImageLimits::maxPixels)
         return std::unexpected(Error::imageTooLarge);
+    // Qt would show an orientation outside 1–8 upright; such a file is refused instead.
+    if (source->format == "jpeg" || source->format == "tiff") {
+        if (const auto stored = storedImageOrientation(*bytes); stored && (*stored < 1 || *stored > 8))
+            return std::unexpected(Error::invalidImage);
+    }
     const QSize shown = displayedSize(*source);
 
     const QSize previewSize = fitted(shown, UtilityImageLimits::previewLongEdge);

@@ -1,4 +1,5 @@
 #include "utilities/UtilityImageEndMarker.h"
+#include "utilities/UtilityImageOrientation.h"
 #include "utilities/UtilityImageWorker.h"
 
 #include "platform/LocalFiles.h"
@@ -69,19 +70,42 @@ QByteArray hugePngHeader()
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", {}) + pngChunk("IEND", {});
 }
 
-// A JPEG with an EXIF block carrying the orientation, inserted after the start marker.
+// A TIFF header and one directory holding only the orientation entry, in either byte order.
+QByteArray orientationTiff(bool bigEndian, quint16 type, quint32 value, quint32 count = 1)
+{
+    const auto u16 = [bigEndian](quint16 v) -> QByteArray {
+        const char b[2] = {char(bigEndian ? v >> 8 : v), char(bigEndian ? v : v >> 8)};
+        return QByteArray(b, 2);
+    };
+    const auto u32 = [bigEndian, u16](quint32 v) -> QByteArray {
+        return bigEndian ? u16(quint16(v >> 16)) + u16(quint16(v)) : u16(quint16(v)) + u16(quint16(v >> 16));
+    };
+    // A value narrower than four bytes sits at the start of the value field.
+    QByteArray inlineValue;
+    if (type == 1 || type == 6)
+        inlineValue = QByteArray(1, char(value)) + QByteArray(3, '\0');
+    else if (type == 3 || type == 8)
+        inlineValue = u16(quint16(value)) + QByteArray(2, '\0');
+    else
+        inlineValue = u32(value);
+    return QByteArray(bigEndian ? "MM" : "II") + u16(42) + u32(8) + u16(1) + u16(0x0112) + u16(type) + u32(count)
+        + inlineValue + u32(0);
+}
+
+QByteArray app1(const QByteArray &payload)
+{
+    return QByteArray("\xff\xe1", 2) + be32(quint32(payload.size() + 2)).right(2) + payload;
+}
+
+// A JPEG with an EXIF block holding `tiff`, inserted after the start marker.
+QByteArray withExif(const QByteArray &jpeg, const QByteArray &tiff)
+{
+    return jpeg.left(2) + app1(QByteArray("Exif\0\0", 6) + tiff) + jpeg.mid(2);
+}
+
 QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
 {
-    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2); // one entry
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, 1
-    const char value[4] = {char(orientation >> 8), char(orientation), 0, 0};
-    tiff += QByteArray(value, 4);
-    tiff += QByteArray(4, '\0'); // no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(payload.size()) + 2;
-    const QByteArray app1 = QByteArray("\xff\xe1", 2) + be32(quint32(length)).right(2) + payload;
-    return jpeg.left(2) + app1 + jpeg.mid(2);
+    return withExif(jpeg, orientationTiff(true, 3, orientation));
 }
 
 QByteArray gif(int frames)
@@ -106,6 +130,10 @@ private Q_SLOTS:
     void refusesAFileChangedWhileRead();
     void acceptsOneFrameGif();
     void appliesTheOrientation();
+    void orientationOutsideOneToEight_data();
+    void orientationOutsideOneToEight();
+    void storedOrientation_data();
+    void storedOrientation();
     void jpegCopyHasWhiteBehindAndNoMetadata();
     void copiesCarryNoMetadata_data();
     void copiesCarryNoMetadata();
@@ -289,6 +317,81 @@ void tst_UtilityImageWorker::appliesTheOrientation()
     // Turned a quarter clockwise: the red corner is now top right.
     QVERIFY(qRed(image.pixel(280, 20)) > 200 && qBlue(image.pixel(280, 20)) < 60);
     QVERIFY(qBlue(image.pixel(20, 20)) > 200);
+}
+
+void tst_UtilityImageWorker::orientationOutsideOneToEight_data()
+{
+    QTest::addColumn<QByteArray>("tiff");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0") << orientationTiff(true, 3, 0) << false;
+    QTest::newRow("9") << orientationTiff(true, 3, 9) << false;
+    QTest::newRow("9, little-endian") << orientationTiff(false, 3, 9) << false;
+    QTest::newRow("65535") << orientationTiff(false, 3, 65535) << false;
+    QTest::newRow("-1 as a signed short") << orientationTiff(true, 8, 0xFFFF) << false;
+    QTest::newRow("2^32 - 1 as a long") << orientationTiff(false, 4, 0xFFFFFFFF) << false;
+    QTest::newRow("1") << orientationTiff(false, 3, 1) << true;
+    QTest::newRow("8 as a long") << orientationTiff(true, 4, 8) << true;
+    QTest::newRow("not a number") << orientationTiff(true, 2, 0x39000000) << true; // ASCII "9"
+}
+
+void tst_UtilityImageWorker::orientationOutsideOneToEight()
+{
+    QFETCH(QByteArray, tiff);
+    QFETCH(bool, accepted);
+    const QByteArray jpeg = encoded(marked(40, 30).convertToFormat(QImage::Format_RGB32), "jpeg");
+    const auto info = select(write(u"photo.jpg"_qs, withExif(jpeg, tiff)));
+    QCOMPARE(info.has_value(), accepted);
+    if (!accepted)
+        QCOMPARE(info.error(), UtilityImageError::invalidImage);
+}
+
+void tst_UtilityImageWorker::storedOrientation_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<qint64>("expected"); // -100: none
+    constexpr qint64 none = -100;
+    const QByteArray jpeg = encoded(marked(16, 16).convertToFormat(QImage::Format_RGB32), "jpeg");
+    const QByteArray tiff = orientationTiff(false, 3, 6);
+    QTest::newRow("jpeg, big-endian short") << withExif(jpeg, orientationTiff(true, 3, 6)) << qint64(6);
+    QTest::newRow("jpeg, little-endian short") << withExif(jpeg, tiff) << qint64(6);
+    QTest::newRow("byte") << withExif(jpeg, orientationTiff(true, 1, 3)) << qint64(3);
+    QTest::newRow("signed byte") << withExif(jpeg, orientationTiff(false, 6, 0xFE)) << qint64(-2);
+    QTest::newRow("little-endian long") << withExif(jpeg, orientationTiff(false, 4, 0x10005)) << qint64(0x10005);
+    QTest::newRow("signed long") << withExif(jpeg, orientationTiff(true, 9, 0xFFFFFFF0)) << qint64(-16);
+    QTest::newRow("rational is not an integer") << withExif(jpeg, orientationTiff(true, 5, 8)) << none;
+    QTest::newRow("no components") << withExif(jpeg, orientationTiff(true, 3, 6, 0)) << none;
+    QTest::newRow("a plain tiff") << tiff << qint64(6);
+    QTest::newRow("another app1 first") << QByteArray(jpeg.left(2) + app1("http://ns.example/xmp\0<x/>")
+        + withExif(jpeg, tiff).mid(2)) << qint64(6);
+    QTest::newRow("exif after the scan is not read")
+        << QByteArray(jpeg.left(jpeg.size() - 2) + app1(QByteArray("Exif\0\0", 6) + tiff)) << none;
+    QTest::newRow("no exif") << jpeg << none;
+    QTest::newRow("png") << encoded(marked(4, 4), "png") << none;
+    QTest::newRow("empty") << QByteArray() << none;
+    QTest::newRow("bad byte order mark") << QByteArray("IM" + tiff.mid(2)) << none;
+    QTest::newRow("wrong magic number") << QByteArray(tiff.left(2) + QByteArray("\x2b\x00", 2) + tiff.mid(4)) << none;
+    QTest::newRow("directory past the end")
+        << QByteArray(tiff.left(4) + QByteArray("\xff\xff\x00\x00", 4) + tiff.mid(8)) << none;
+    QTest::newRow("directory offset at the very end")
+        << QByteArray(tiff.left(4) + be32(0x1A000000) + tiff.mid(8)) << none;
+    QTest::newRow("entry cut short") << tiff.left(19) << none;
+    QTest::newRow("more entries claimed than held")
+        << QByteArray(tiff.left(8) + QByteArray("\x09\x00\x00\x01\x03\x00", 6) + tiff.mid(14, 8)) << none;
+    QTest::newRow("segment longer than the file") << QByteArray(jpeg.left(2)
+        + QByteArray("\xff\xe1\xff\xf0"
+                     "Exif\0\0",
+            10)
+        + tiff) << none;
+    QTest::newRow("exif cut inside the segment")
+        << QByteArray(jpeg.left(2) + app1(QByteArray("Exif\0\0", 6) + tiff.left(12)) + jpeg.mid(2)) << none;
+}
+
+void tst_UtilityImageWorker::storedOrientation()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(qint64, expected);
+    const auto stored = storedImageOrientation(data);
+    QCOMPARE(stored.value_or(-100), expected);
 }
 
 void tst_UtilityImageWorker::jpegCopyHasWhiteBehindAndNoMetadata()

@@ -128,6 +128,9 @@ LivingSpaceScene::LivingSpaceScene(LivingSpacePreferences &preferences, SoundSer
     m_wander->setObjectName(QStringLiteral("living.wander"));
     m_wander->setAccessibleName(QStringLiteral("Let Plenk wander"));
     ui::bindFont(m_wander, PlenkTheme::FunctionalText::callout);
+    // The Space's colours rather than the desktop's, which may be dark text on a dark Space.
+    ui::bindNativePalette(m_wander);
+    ui::bindTextColor(m_wander, PaletteRole::ink);
     ui::bindToggle(
         m_wander, &m_preferences, &LivingSpacePreferences::wanderingEnabledChanged,
         [this] { return m_preferences.wanderingEnabled(); }, [this](bool on) { setWandering(on); });

@@ -10,6 +10,9 @@ ThemedLabel::ThemedLabel(const QString &text, PlenkTheme::FunctionalText font, P
     , m_color(color)
 {
     setTextFormat(Qt::PlainText);
+    // The colour set below is the one drawn, whatever the parent: inside a button Qt would
+    // otherwise draw with ButtonText, inside a scroll area with Text.
+    setForegroundRole(QPalette::WindowText);
     ui::Environment::follow(this, [this](ui::Environment &) { apply(); });
 }
 

@@ -264,6 +264,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
         *box = new QComboBox(line);
         (*box)->setObjectName(name);
         (*box)->setAccessibleName(title);
+        ui::bindNativePalette(*box); // the Space's colours, not the desktop's
         caption->setBuddy(*box);
         layout->addWidget(*box);
         layout->addStretch(1);
@@ -301,6 +302,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
     m_longEdge->setPlaceholderText(QStringLiteral("1600"));
     m_longEdge->setFixedWidth(100);
     m_longEdge->setAlignment(Qt::AlignRight);
+    ui::bindNativePalette(m_longEdge);
     longest->setBuddy(m_longEdge);
     edgeRow->addWidget(m_longEdge);
     edgeRow->addWidget(label(QStringLiteral("px"), Role::body, PaletteRole::mutedInk, m_custom));
@@ -319,6 +321,8 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
     m_allowEnlarging = new QCheckBox(QStringLiteral("Allow enlarging smaller images"), m_enlarging);
     m_allowEnlarging->setObjectName(QStringLiteral("utility.allowEnlarging"));
     m_allowEnlarging->setAccessibleName(m_allowEnlarging->text());
+    ui::bindNativePalette(m_allowEnlarging); // the tick takes the accent colour
+    ui::bindTextColor(m_allowEnlarging, PaletteRole::ink);
     enlargingLayout->addWidget(m_allowEnlarging);
     m_enlargingNote = label(QString(), Role::caption, PaletteRole::mutedInk, m_enlarging);
     enlargingLayout->addWidget(m_enlargingNote);
@@ -344,6 +348,7 @@ UtilityDrawerModule::UtilityDrawerModule(UtilityImageController &controller, Sou
     m_qualitySlider = new QSlider(Qt::Horizontal, m_quality);
     m_qualitySlider->setObjectName(QStringLiteral("utility.jpegQuality"));
     m_qualitySlider->setAccessibleName(QStringLiteral("JPEG quality"));
+    ui::bindNativePalette(m_qualitySlider); // the filled groove takes the accent colour
     m_qualitySlider->setRange(2, 20);
     m_qualitySlider->setSingleStep(1);
     m_qualitySlider->setPageStep(1);

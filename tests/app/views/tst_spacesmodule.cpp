@@ -1,4 +1,5 @@
 #include "app/StoreFixture.h"
+#include "ui/DrawnText.h"
 
 #include "app/views/ModuleContainer.h"
 #include "space/views/SpaceAccessibility.h"
@@ -7,8 +8,16 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 
 using namespace plenk;
 
@@ -78,23 +87,47 @@ void tst_SpacesModule::hereNowPrecedence()
         QCOMPARE(spaceSoundStatus(sound), u"A little quiet. Your mix has no layers yet."_qs);
 }
 
+// A desktop whose colours are dark text on light grey must not show through a dark Space.
 void tst_SpacesModule::cardTextTakesTheCardsPalette()
 {
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(QPalette(QColor(u"#efefef"_qs)));
     StoreFixture fixture;
     QWidget window;
     ui::Environment environment;
+    environment.setPalette(PlenkPalette::forSpace(SpacePreset::midnightDesk));
     environment.attachTo(&window);
     std::unique_ptr<QWidget> screen(ModuleContainer::makeScreen(*fixture.store, PlenkModule::spaces, &window));
+    screen->resize(900, 1400);
     window.show();
-    auto *night = screen->findChild<SpaceCard *>(u"space.midnightDesk"_qs);
-    QVERIFY(night);
-    const PlenkPalette &palette = PlenkPalette::forSpace(SpacePreset::midnightDesk);
-    for (QLabel *label : night->findChildren<QLabel *>()) {
-        const QColor shown = label->palette().color(QPalette::Active, QPalette::WindowText);
-        QVERIFY2(shown == color(palette, PaletteRole::ink) || shown == color(palette, PaletteRole::mutedInk)
-                || shown == color(palette, PaletteRole::green),
-            qPrintable(label->text() + u' ' + shown.name()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto drawnIn = [](QWidget *widget, const PlenkPalette &palette, QRect area = {}) {
+        const QColor shown = test::drawnTextColour(widget, area);
+        const bool ok = std::ranges::any_of(std::array {PaletteRole::ink, PaletteRole::mutedInk, PaletteRole::green},
+            [&](PaletteRole role) { return test::nearColour(shown, color(palette, role)); });
+        return std::pair(ok, QString(widget->objectName() + u' ' + shown.name()));
+    };
+
+    for (const SpacePreset space : {SpacePreset::midnightDesk, SpacePreset::stillwater, SpacePreset::morningCafe}) {
+        auto *card = screen->findChild<SpaceCard *>(u"space."_qs + rawValue(space));
+        QVERIFY(card);
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            const auto [ok, what] = drawnIn(label, PlenkPalette::forSpace(space));
+            QVERIFY2(ok, qPrintable(label->text() + u": "_qs + what));
+        }
     }
+
+    auto *wander = screen->findChild<QCheckBox *>(u"living.wander"_qs);
+    QVERIFY(wander);
+    QStyleOptionButton option;
+    option.initFrom(wander);
+    option.text = wander->text();
+    const QRect text = wander->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, wander);
+    const auto [ok, what] = drawnIn(wander, PlenkPalette::forSpace(SpacePreset::midnightDesk), text);
+    QVERIFY2(ok, qPrintable(what));
+    QApplication::setPalette(desktop);
 }
 
 QTEST_MAIN(tst_SpacesModule)

@@ -1,18 +1,23 @@
 #include "utilities/views/UtilityDrawerModule.h"
 
 #include "sound/RecordingSoundBackend.h"
+#include "ui/DrawnText.h"
 
 #include "platform/UserDefaults.h"
 #include "sound/SoundService.h"
+#include "ui/Environment.h"
 #include "ui/views/RetroButton.h"
 #include "utilities/UtilityImageController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +99,7 @@ private Q_SLOTS:
     void choosingFollowsTheStateTable();
     void optionsFollowTheGuards();
     void savingShowsTheNewCopy();
+    void checkBoxTakesTheSpacesColours();
 };
 
 void tst_UtilityDrawerModule::parsesTheLongEdge_data()
@@ -250,6 +256,25 @@ void tst_UtilityDrawerModule::savingShowsTheNewCopy()
     QTRY_VERIFY(rig.shown(u"utility.success"_qs));
     Q_EMIT rig.find<QComboBox>(u"utility.resizeMode"_qs)->activated(1);
     QVERIFY(!rig.shown(u"utility.success"_qs));
+}
+
+// A desktop of dark text on light grey must not show through a dark Space.
+void tst_UtilityDrawerModule::checkBoxTakesTheSpacesColours()
+{
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(QPalette(QColor(u"#efefef"_qs)));
+    Rig rig;
+    ui::Environment environment;
+    environment.setPalette(PlenkPalette::forSpace(SpacePreset::midnightDesk));
+    environment.attachTo(rig.module.get());
+    auto *box = rig.find<QCheckBox>(u"utility.allowEnlarging"_qs);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    const QColor shown = test::drawnTextColour(box, text);
+    QApplication::setPalette(desktop);
+    QVERIFY2(test::nearColour(shown, PlenkPalette::forSpace(SpacePreset::midnightDesk).ink), qPrintable(shown.name()));
 }
 
 QTEST_MAIN(tst_UtilityDrawerModule)
