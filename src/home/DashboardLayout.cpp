@@ -77,14 +77,15 @@ const QList<DashboardWidget> &allDashboardWidgets()
 
 const QList<DashboardWidget> &DashboardLayout::defaultOrder()
 {
-    static const QList<DashboardWidget> order {DashboardWidget::focus, DashboardWidget::sounds,
-        DashboardWidget::health, DashboardWidget::today, DashboardWidget::note, DashboardWidget::shelf};
+    static const QList<DashboardWidget> order {DashboardWidget::focus, DashboardWidget::sounds, DashboardWidget::health,
+        DashboardWidget::today, DashboardWidget::note, DashboardWidget::shelf};
     return order;
 }
 
 const QSet<DashboardWidget> &DashboardLayout::defaultEnabledWidgets()
 {
-    static const QSet<DashboardWidget> enabled {DashboardWidget::focus, DashboardWidget::sounds, DashboardWidget::health};
+    static const QSet<DashboardWidget> enabled {
+        DashboardWidget::focus, DashboardWidget::sounds, DashboardWidget::health};
     return enabled;
 }
 

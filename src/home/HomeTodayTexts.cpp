@@ -6,7 +6,8 @@ namespace plenk {
 
 namespace {
 
-QList<const HomeTodayConnection *> connectedOf(const HomeTodayConnection &calendar, const HomeTodayConnection &reminders)
+QList<const HomeTodayConnection *> connectedOf(
+    const HomeTodayConnection &calendar, const HomeTodayConnection &reminders)
 {
     QList<const HomeTodayConnection *> connected;
     for (const HomeTodayConnection *connection : {&calendar, &reminders}) {

@@ -104,8 +104,8 @@ void tst_DashboardLayout::reading_data()
     QTest::newRow("not a dictionary") << QCborValue(array({u"shelf"_s})) << defaultRaw << defaultEnabledRaw
                                       << defaultVisible;
     QTest::newRow("empty dictionary") << QCborValue(QCborMap()) << defaultRaw << defaultEnabledRaw << defaultVisible;
-    QTest::newRow("version 2") << QCborValue(stored(QCborValue(2), array({u"shelf"_s}), array({})))
-                               << defaultRaw << defaultEnabledRaw << defaultVisible;
+    QTest::newRow("version 2") << QCborValue(stored(QCborValue(2), array({u"shelf"_s}), array({}))) << defaultRaw
+                               << defaultEnabledRaw << defaultVisible;
     QTest::newRow("version missing") << QCborValue(stored(none, array({u"shelf"_s}), array({}))) << defaultRaw
                                      << defaultEnabledRaw << defaultVisible;
     QTest::newRow("version true") << QCborValue(stored(QCborValue(true), none, array({}))) << defaultRaw
@@ -114,17 +114,16 @@ void tst_DashboardLayout::reading_data()
                                    << defaultEnabledRaw << defaultVisible;
     QTest::newRow("version 1.5") << QCborValue(stored(QCborValue(1.5), none, array({}))) << defaultRaw
                                  << defaultEnabledRaw << defaultVisible;
-    QTest::newRow("version 1.0") << QCborValue(stored(QCborValue(1.0), none, array({}))) << defaultRaw
-                                 << QStringList() << QStringList();
+    QTest::newRow("version 1.0") << QCborValue(stored(QCborValue(1.0), none, array({}))) << defaultRaw << QStringList()
+                                 << QStringList();
     QTest::newRow("enabled empty") << QCborValue(stored(one, none, array({}))) << defaultRaw << QStringList()
                                    << QStringList();
-    QTest::newRow("ordered repaired")
-        << QCborValue(stored(one, array({u"note"_s, u"calendar"_s, u"focus"_s, u"note"_s}), none))
-        << QStringList {u"note"_s, u"focus"_s, u"sounds"_s, u"health"_s, u"today"_s, u"shelf"_s}
-        << defaultEnabledRaw << defaultVisible;
-    QTest::newRow("only today enabled")
-        << QCborValue(stored(one, none, array({u"today"_s}))) << defaultRaw << QStringList {u"today"_s}
-        << QStringList();
+    QTest::newRow("ordered repaired") << QCborValue(
+        stored(one, array({u"note"_s, u"calendar"_s, u"focus"_s, u"note"_s}),
+            none)) << QStringList {u"note"_s, u"focus"_s, u"sounds"_s, u"health"_s, u"today"_s, u"shelf"_s}
+                                      << defaultEnabledRaw << defaultVisible;
+    QTest::newRow("only today enabled") << QCborValue(stored(one, none, array({u"today"_s}))) << defaultRaw
+                                        << QStringList {u"today"_s} << QStringList();
     QTest::newRow("ordered a string, enabled read")
         << QCborValue(stored(one, QCborValue(u"shelf"_s), array({u"shelf"_s, u"Note"_s, u"shelf"_s}))) << defaultRaw
         << QStringList {u"shelf"_s} << QStringList {u"shelf"_s};
@@ -135,11 +134,13 @@ void tst_DashboardLayout::reading_data()
         << QCborValue(stored(one, array({u"shelf"_s, u"note"_s}), QCborValue(QCborMap())))
         << QStringList {u"shelf"_s, u"note"_s, u"focus"_s, u"sounds"_s, u"health"_s, u"today"_s} << defaultEnabledRaw
         << defaultVisible;
-    QTest::newRow("full layout")
-        << QCborValue(canonical({u"shelf"_s, u"today"_s, u"note"_s, u"health"_s, u"sounds"_s, u"focus"_s},
-               {u"shelf"_s, u"today"_s, u"focus"_s}))
-        << QStringList {u"shelf"_s, u"today"_s, u"note"_s, u"health"_s, u"sounds"_s, u"focus"_s}
-        << QStringList {u"shelf"_s, u"today"_s, u"focus"_s} << QStringList {u"shelf"_s, u"focus"_s};
+    QTest::newRow("full layout") << QCborValue(
+        canonical({u"shelf"_s, u"today"_s, u"note"_s, u"health"_s, u"sounds"_s, u"focus"_s},
+            {u"shelf"_s, u"today"_s, u"focus"_s}))
+                                 << QStringList {u"shelf"_s, u"today"_s, u"note"_s, u"health"_s, u"sounds"_s,
+                                        u"focus"_s}
+                                 << QStringList {u"shelf"_s, u"today"_s, u"focus"_s}
+                                 << QStringList {u"shelf"_s, u"focus"_s};
 }
 
 void tst_DashboardLayout::reading()
@@ -220,8 +221,8 @@ void tst_DashboardLayout::setEnabledSavesOnlyAChange()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(raw(layout.visibleWidgets()), (QStringList {u"focus"_s, u"shelf"_s}));
     QCOMPARE(defaults->value(DashboardLayout::layoutKey),
-        QCborValue(canonical({u"note"_s, u"focus"_s, u"sounds"_s, u"health"_s, u"today"_s, u"shelf"_s},
-            {u"focus"_s, u"shelf"_s})));
+        QCborValue(canonical(
+            {u"note"_s, u"focus"_s, u"sounds"_s, u"health"_s, u"today"_s, u"shelf"_s}, {u"focus"_s, u"shelf"_s})));
 
     layout.setEnabled(W::focus, false);
     QCOMPARE(changed.count(), 2);
@@ -300,7 +301,8 @@ void tst_DashboardLayout::withoutDefaults()
     layout.setEnabled(W::shelf, true);
     layout.setQuickNote(u"hello"_s);
     QCOMPARE(raw(layout.visibleWidgets()), (QStringList {u"focus"_s, u"sounds"_s, u"health"_s, u"shelf"_s}));
-    QCOMPARE(raw(layout.customizableWidgets()), (QStringList {u"focus"_s, u"sounds"_s, u"note"_s, u"health"_s, u"shelf"_s}));
+    QCOMPARE(
+        raw(layout.customizableWidgets()), (QStringList {u"focus"_s, u"sounds"_s, u"note"_s, u"health"_s, u"shelf"_s}));
     QCOMPARE(layout.quickNote(), u"hello"_s);
     layout.restoreDefaults();
     QCOMPARE(raw(layout.orderedWidgets()), defaultRaw);

@@ -67,12 +67,12 @@ void tst_HomeTodayTexts::texts_data()
 
     QTest::newRow("nothing connected") << off << off << HomeTodayCounts {3, false, 2, false} << false
                                        << u"Connect calendars and reminders in Today."_s << noLine;
-    QTest::newRow("nothing connected, busy") << off << off << HomeTodayCounts {} << true
-                                             << u"Connect calendars and reminders in Today."_s << noLine;
+    QTest::newRow("nothing connected, busy")
+        << off << off << HomeTodayCounts {} << true << u"Connect calendars and reminders in Today."_s << noLine;
     QTest::newRow("one event") << readable() << off << HomeTodayCounts {1, false, 0, false} << false
                                << u"1 event today"_s << lastChecked;
-    QTest::newRow("zero events still counted") << readable() << off << HomeTodayCounts {} << false
-                                               << u"0 events today"_s << lastChecked;
+    QTest::newRow("zero events still counted")
+        << readable() << off << HomeTodayCounts {} << false << u"0 events today"_s << lastChecked;
     QTest::newRow("truncated events") << readable() << off << HomeTodayCounts {100, true, 0, false} << false
                                       << u"100+ events today"_s << lastChecked;
     QTest::newRow("both kinds, earliest time")
@@ -80,33 +80,28 @@ void tst_HomeTodayTexts::texts_data()
         << u"2 events today · 1+ reminder due"_s << lastChecked;
     QTest::newRow("reminders only") << off << readable() << HomeTodayCounts {5, false, 3, false} << false
                                     << u"3 reminders due"_s << lastChecked;
-    QTest::newRow("no source selected")
-        << with(readable(), [](auto &c) { c.selectedIDs.clear(); }) << off << HomeTodayCounts {4, false, 0, false}
-        << false << choose << lastChecked;
-    QTest::newRow("selected source gone")
-        << with(readable(), [](auto &c) { c.selectedIDs = {u"gone"_s}; }) << off << HomeTodayCounts {} << false
-        << u"0 events today"_s << review;
+    QTest::newRow("no source selected") << with(readable(), [](auto &c) { c.selectedIDs.clear(); }) << off
+                                        << HomeTodayCounts {4, false, 0, false} << false << choose << lastChecked;
+    QTest::newRow("selected source gone") << with(readable(), [](auto &c) { c.selectedIDs = {u"gone"_s}; }) << off
+                                          << HomeTodayCounts {} << false << u"0 events today"_s << review;
     QTest::newRow("selected source gone, no selection counted")
         << with(readable(Freshness::neverLoaded), [](auto &c) { c.selectedIDs = {u"gone"_s}; }) << off
         << HomeTodayCounts {} << false << attention << review;
-    QTest::newRow("access denied")
-        << with(readable(), [](auto &c) { c.fullAccess = false; }) << off << HomeTodayCounts {2, false, 0, false}
-        << false << attention << review;
-    QTest::newRow("error alone: attention, but the time line")
-        << with(readable(Freshness::current), [](auto &c) {
-               c.errorMessage = u"Could not read."_s;
-               c.selectedIDs.clear();
-           }) << off << HomeTodayCounts {} << false
-        << attention << lastChecked;
+    QTest::newRow("access denied") << with(readable(), [](auto &c) { c.fullAccess = false; }) << off
+                                   << HomeTodayCounts {2, false, 0, false} << false << attention << review;
+    QTest::newRow("error alone: attention, but the time line") << with(readable(Freshness::current), [](auto &c) {
+        c.errorMessage = u"Could not read."_s;
+        c.selectedIDs.clear();
+    }) << off << HomeTodayCounts {} << false << attention << lastChecked;
     QTest::newRow("read in progress") << readable(Freshness::neverLoaded) << off << HomeTodayCounts {} << true
                                       << checking << updating;
     QTest::newRow("never read, idle") << readable(Freshness::neverLoaded) << off << HomeTodayCounts {} << false
                                       << choose << neverChecked;
     QTest::newRow("stale keeps counts") << readable(Freshness::stale) << off << HomeTodayCounts {2, false, 0, false}
                                         << false << u"2 events today"_s << stale;
-    QTest::newRow("busy beats a stale line") << readable(Freshness::stale) << off
-                                             << HomeTodayCounts {2, false, 0, false} << true << u"2 events today"_s
-                                             << updating;
+    QTest::newRow("busy beats a stale line")
+        << readable(Freshness::stale) << off << HomeTodayCounts {2, false, 0, false} << true << u"2 events today"_s
+        << updating;
     QTest::newRow("one loaded, one never")
         << readable() << readable(Freshness::neverLoaded) << HomeTodayCounts {1, false, 9, false} << false
         << u"1 event today"_s << lastChecked;
@@ -119,7 +114,8 @@ void tst_HomeTodayTexts::texts()
     QFETCH(HomeTodayCounts, counts);
     QFETCH(bool, busy);
     QTEST(todaySummary(calendar, reminders, counts, busy), "summary");
-    const std::optional<QString> line = todayFreshness(calendar, reminders, busy, QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::optional<QString> line
+        = todayFreshness(calendar, reminders, busy, QLocale(QLocale::English, QLocale::UnitedStates));
     QTEST(line.value_or(noLine), "freshness");
 }
 
