@@ -1,5 +1,6 @@
 #include "home/views/DashboardCustomizationView.h"
 
+#include "home/views/RoundedFrame.h"
 #include "sound/SoundService.h"
 #include "ui/Environment.h"
 #include "ui/views/Accessibility.h"
@@ -12,43 +13,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace plenk {
-
-namespace {
-
-// A row's panel: a rounded panel-coloured card with a 1-pixel line inside its edge.
-class RowFrame final : public QWidget {
-public:
-    explicit RowFrame(QWidget *parent)
-        : QWidget(parent)
-    {
-        ui::Environment::follow(this, [this](ui::Environment &environment) {
-            m_palette = environment.palette();
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(m_palette.line, 1));
-        painter.setBrush(m_palette.panel);
-        painter.drawRoundedRect(body, 12, 12);
-    }
-
-private:
-    PlenkPalette m_palette;
-};
-
-} // namespace
 
 QString DashboardCustomizationView::title(DashboardWidget widget)
 {
@@ -161,7 +129,7 @@ DashboardCustomizationView::DashboardCustomizationView(DashboardLayout &layout, 
 DashboardCustomizationView::Row DashboardCustomizationView::makeRow(DashboardWidget widget, QWidget *parent)
 {
     Row row;
-    row.widget = new RowFrame(parent);
+    row.widget = new RoundedFrame(PaletteRole::panel, 12, parent);
     row.widget->setObjectName(rawValue(widget));
     auto *line = ui::row(12, row.widget);
     line->setContentsMargins(12, 12, 12, 12);

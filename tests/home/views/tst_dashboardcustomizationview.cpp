@@ -33,7 +33,8 @@ struct Rig {
         sound = std::make_unique<SoundService>(*defaults, std::make_unique<RecordingSoundBackend>(&log));
         layout = std::make_unique<DashboardLayout>(defaults.get());
         // Every change of the layout lands in the same log as the cues, to see which came first.
-        QObject::connect(layout.get(), &DashboardLayout::layoutChanged, layout.get(), [this] { log.append(u"layout"_s); });
+        QObject::connect(
+            layout.get(), &DashboardLayout::layoutChanged, layout.get(), [this] { log.append(u"layout"_s); });
         environment.setCompactLayout(compact);
         environment.attachTo(&window);
         view = std::make_unique<DashboardCustomizationView>(*layout, *sound, &window);
@@ -94,8 +95,8 @@ void tst_DashboardCustomizationView::defaultList()
 {
     Rig rig;
     rig.view->show();
-    QCOMPARE(rig.listed(),
-        (QStringList {u"Focus"_s, u"Sounds"_s, u"Your computer"_s, u"Quick note"_s, u"App shelf"_s}));
+    QCOMPARE(
+        rig.listed(), (QStringList {u"Focus"_s, u"Sounds"_s, u"Your computer"_s, u"Quick note"_s, u"App shelf"_s}));
     QVERIFY(!rig.view->findChild<QCheckBox *>(u"dashboard.toggle.today"_s));
     for (const auto &[name, on] : {std::pair {u"focus"_s, true}, {u"sounds"_s, true}, {u"health"_s, true},
              {u"note"_s, false}, {u"shelf"_s, false}})
@@ -157,8 +158,8 @@ void tst_DashboardCustomizationView::moveCuesThenActs()
     rig.view->show();
     use(rig.find(u"dashboard.up.note"_s), input);
     QCOMPARE(rig.cues(), (QStringList {u"play(buttonPress)"_s, u"layout"_s}));
-    QCOMPARE(rig.listed(),
-        (QStringList {u"Focus"_s, u"Sounds"_s, u"Quick note"_s, u"Your computer"_s, u"App shelf"_s}));
+    QCOMPARE(
+        rig.listed(), (QStringList {u"Focus"_s, u"Sounds"_s, u"Quick note"_s, u"Your computer"_s, u"App shelf"_s}));
     // Today keeps its fourth place in the stored order.
     QCOMPARE(rig.defaults->value(DashboardLayout::layoutKey).toMap().value(u"ordered"_s).toArray().at(3).toString(),
         u"today"_s);
