@@ -69,7 +69,8 @@ BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond);
 
 // One keystroke in the quick note: the layout takes the editor's whole text and writes it at once.
 // It must stay within a frame (16 ms at p99) even when every write syncs to the disk. Arg as for
-// BM_UserDefaultsSet; the note grows by one character per keystroke.
+// BM_UserDefaultsSet; the note grows by one character per keystroke. Recorded on the 8-core build
+// machine under a load average of 27: p99 14.9 ms with synchronous=FULL, 0.08 ms with NORMAL.
 void BM_QuickNoteKeystroke(benchmark::State &state)
 {
     QTemporaryDir dir(benchFolder() + u"/bench-XXXXXX");
@@ -80,7 +81,7 @@ void BM_QuickNoteKeystroke(benchmark::State &state)
     QString note;
     std::vector<double> micros;
     for (auto _ : state) {
-        note.append(QChar(u'a' + note.size() % 26));
+        note.append(QChar(char16_t(u'a' + note.size() % 26)));
         const auto start = std::chrono::steady_clock::now();
         layout.setQuickNote(note);
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());

@@ -158,8 +158,8 @@ HomeFocusCard::HomeFocusCard(
     , m_clock(monospacedNumber(QString(), this))
     , m_status(ui::wrappedLabel(QString(), PlenkTheme::FunctionalText::caption, PaletteRole::mutedInk, this))
     , m_intention(ui::wrappedLabel(QString(), PlenkTheme::FunctionalText::body, PaletteRole::ink, this))
-    , m_noIntention(ui::wrappedLabel(QStringLiteral("Add an intention in Focus."),
-          PlenkTheme::FunctionalText::callout, PaletteRole::mutedInk, this))
+    , m_noIntention(ui::wrappedLabel(QStringLiteral("Add an intention in Focus."), PlenkTheme::FunctionalText::callout,
+          PaletteRole::mutedInk, this))
     , m_progress(new QProgressBar(this))
 {
     auto *invitation = ui::row(8, m_invitation);
@@ -196,8 +196,9 @@ HomeFocusCard::HomeFocusCard(
     addContent(m_intention);
     addContent(m_noIntention);
     addContent(m_progress);
-    contentLayout()->addWidget(shortcutButton(
-        QStringLiteral("Focus"), QStringLiteral("home.focus"), [navigate] { navigate(PlenkModule::focus); }, this),
+    contentLayout()->addWidget(
+        shortcutButton(
+            QStringLiteral("Focus"), QStringLiteral("home.focus"), [navigate] { navigate(PlenkModule::focus); }, this),
         0, Qt::AlignLeft);
 
     for (auto signal : {&FocusSession::phaseChanged, &FocusSession::remainingChanged, &FocusSession::durationChanged,
@@ -249,7 +250,8 @@ HomeSoundsCard::HomeSoundsCard(SoundService &sound, HomeNavigate navigate, QWidg
     m_explanation->setObjectName(QStringLiteral("home.sounds.explanation"));
     addContent(m_mix);
     addContent(m_explanation);
-    contentLayout()->addWidget(shortcutButton(QStringLiteral("Sounds"), QStringLiteral("home.sounds"),
+    contentLayout()->addWidget(shortcutButton(
+                                   QStringLiteral("Sounds"), QStringLiteral("home.sounds"),
                                    [navigate] { navigate(PlenkModule::sounds); }, this),
         0, Qt::AlignLeft);
     connect(&m_sound, &SoundService::mixSummaryChanged, this, &HomeSoundsCard::refresh);
@@ -315,7 +317,8 @@ HomeShelfCard::HomeShelfCard(PersonalAppShelf &shelf, SoundService &sound, HomeN
     addContent(m_intro);
     contentLayout()->addLayout(m_rows);
     addContent(m_message);
-    contentLayout()->addWidget(shortcutButton(QStringLiteral("app shelf"), QStringLiteral("home.shelf.open"),
+    contentLayout()->addWidget(shortcutButton(
+                                   QStringLiteral("app shelf"), QStringLiteral("home.shelf.open"),
                                    [this] { m_navigate(PlenkModule::shelf); }, this),
         0, Qt::AlignLeft);
 
@@ -376,8 +379,8 @@ void HomeShelfCard::rebuild()
             reconnect ? QStringLiteral("exclamationmark.circle") : QStringLiteral("arrow.up.right"), this);
         button->setObjectName(QStringLiteral("home.shelf.app.") + app.bundleIdentifier);
         button->setToolTip(app.name);
-        button->setAccessibleName(reconnect ? QString(u"Reconnect " + app.name + u" on your app shelf")
-                                            : QString(u"Open " + app.name));
+        button->setAccessibleName(
+            reconnect ? QString(u"Reconnect " + app.name + u" on your app shelf") : QString(u"Open " + app.name));
         connect(button, &QAbstractButton::clicked, this, [this, id = app.id] { openApp(id); });
         m_rows->addWidget(button);
         m_appButtons.append(button);

@@ -35,7 +35,8 @@ struct HomeFocusTexts {
 class HomeFocusCard final : public RetroPanel {
     Q_OBJECT
 public:
-    HomeFocusCard(FocusSession &session, FocusPreferences &preferences, HomeNavigate navigate, QWidget *parent = nullptr);
+    HomeFocusCard(
+        FocusSession &session, FocusPreferences &preferences, HomeNavigate navigate, QWidget *parent = nullptr);
 
     // 1 − remaining ÷ duration, kept within 0…1.
     [[nodiscard]] static double progress(double remaining, double duration);

@@ -120,8 +120,9 @@ HomeModule::HomeModule(HomeServices services, SpacePreset space, LivingSceneTimi
 
     m_openSpace = new RetroPanel(QStringLiteral("A little open space"), QStringLiteral("square.dashed"), this);
     m_openSpace->setObjectName(QStringLiteral("home.openSpace"));
-    m_openSpace->addContent(ui::wrappedLabel(QStringLiteral("Choose a few cards with Customize, or leave this space open."),
-        PlenkTheme::FunctionalText::body, PaletteRole::mutedInk, m_openSpace));
+    m_openSpace->addContent(
+        ui::wrappedLabel(QStringLiteral("Choose a few cards with Customize, or leave this space open."),
+            PlenkTheme::FunctionalText::body, PaletteRole::mutedInk, m_openSpace));
     page->addWidget(m_openSpace);
     page->addStretch(1);
 
@@ -232,7 +233,8 @@ QWidget *HomeModule::buildSpacePanel()
     m_action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_action, &QAbstractButton::clicked, this, [this] { runFocusAction(m_actionForRunning); });
     focusLine->addWidget(m_action);
-    auto *openFocus = secondaryButton(QStringLiteral("Open Focus  ↗"), QStringLiteral("home.focus.shortcut"), focusGroup);
+    auto *openFocus
+        = secondaryButton(QStringLiteral("Open Focus  ↗"), QStringLiteral("home.focus.shortcut"), focusGroup);
     openFocus->setAccessibleName(QStringLiteral("Open Focus"));
     connect(openFocus, &QAbstractButton::clicked, this, [this] { m_services.navigate(PlenkModule::focus); });
     focusLine->addWidget(openFocus);
@@ -262,12 +264,14 @@ void HomeModule::showFocus()
     m_heading->setText(HomeFocusTexts::headingTitle(phase));
     m_clock->setText(focus.clockText());
     m_status->setText(HomeFocusTexts::statusLine(phase, pending));
-    setAccessibleValue(m_summary, focus.statusTitle() + QStringLiteral(", ") + focus.clockText() + QStringLiteral(" remaining"));
+    setAccessibleValue(
+        m_summary, focus.statusTitle() + QStringLiteral(", ") + focus.clockText() + QStringLiteral(" remaining"));
 
     m_actionForRunning = phase == Phase::running;
     m_action->setText(HomeFocusTexts::actionTitle(phase, pending));
     m_action->setAccessibleName(HomeFocusTexts::actionLabel(phase, pending));
-    m_action->setObjectName(m_actionForRunning ? QStringLiteral("home.focus.pause") : QStringLiteral("home.focus.start"));
+    m_action->setObjectName(
+        m_actionForRunning ? QStringLiteral("home.focus.pause") : QStringLiteral("home.focus.start"));
     m_action->setEnabled(!focus.isPreparingToQuit());
     m_scene->setFocusPhase(livingFocus(phase));
 }

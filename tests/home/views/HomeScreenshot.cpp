@@ -8,6 +8,7 @@
 #include "app/StoreFixture.h"
 
 #include "focus/FocusPreferences.h"
+#include "utilities/health/SystemHealthService.h"
 #include "ui/Environment.h"
 #include "ui/PlenkPalette.h"
 #include "ui/views/PlenkBackground.h"
@@ -30,6 +31,10 @@ bool render(SpacePreset space, PlenkTextSize size, const QDir &folder)
     store.dashboard().setEnabled(DashboardWidget::note, true);
     store.dashboard().setEnabled(DashboardWidget::shelf, true);
     store.dashboard().setQuickNote(QStringLiteral("Call the library about the reserved book."));
+    fixture.health->next.title = QStringLiteral("Everything’s ticking along nicely.");
+    fixture.health->next.detail = QStringLiteral("Your computer has a little room to breathe. Settle in.");
+    fixture.health->next.isLive = true;
+    store.healthService().refresh();
     if (space == SpacePreset::midnightDesk) {
         store.focus().start();
         fixture.clock.continuous += 600;
@@ -61,8 +66,9 @@ bool render(SpacePreset space, PlenkTextSize size, const QDir &folder)
     for (const QWidget *card : home->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^home\\.widget\\."))))
         bottom = std::max(bottom, card->mapTo(&window, QPoint(0, card->height())).y() + 24);
 
-    const QString name = QStringLiteral("home-%1%2").arg(
-        rawValue(space), size == PlenkTextSize::comfortable ? QStringLiteral("-comfortable") : QString());
+    const QString name
+        = QStringLiteral("home-%1%2")
+              .arg(rawValue(space), size == PlenkTextSize::comfortable ? QStringLiteral("-comfortable") : QString());
     bool saved = window.grab(QRect(0, 0, window.width(), bottom)).save(folder.filePath(name + QStringLiteral(".png")));
 
     if (space == SpacePreset::morningCafe && size == PlenkTextSize::normal) {

@@ -157,8 +157,8 @@ struct Home {
     [[nodiscard]] QString text(const QString &name) const { return get<QLabel>(name)->text(); }
     [[nodiscard]] RetroButton *action() const
     {
-        const auto buttons = module->findChildren<RetroButton *>(
-            QRegularExpression(u"^home\\.focus\\.(start|pause)$"_s));
+        const auto buttons
+            = module->findChildren<RetroButton *>(QRegularExpression(u"^home\\.focus\\.(start|pause)$"_s));
         return buttons.size() == 1 ? buttons.first() : nullptr;
     }
     // The cards on Home, in order.
@@ -246,15 +246,15 @@ void tst_HomeModule::followsTheSession_data()
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<int>("progress"); // per thousand; -1: hidden
 
-    QTest::newRow("running") << State::running << u"A little room to focus."_s << u"Focus in progress."_s
-                             << u"Pause"_s << u"Pause focus"_s << u"home.focus.pause"_s << 0;
+    QTest::newRow("running") << State::running << u"A little room to focus."_s << u"Focus in progress."_s << u"Pause"_s
+                             << u"Pause focus"_s << u"home.focus.pause"_s << 0;
     QTest::newRow("paused halfway") << State::paused << u"Take your time."_s << u"Paused. Take your time."_s
                                     << u"Resume"_s << u"Resume focus"_s << u"home.focus.start"_s << 500;
     QTest::newRow("completed") << State::completed << u"A little time, well spent."_s << u"Session complete."_s
                                << u"Start again"_s << u"Start focus again"_s << u"home.focus.start"_s << 1000;
-    QTest::newRow("saved session waiting") << State::offer << u"A little room to think."_s
-                                           << u"Your saved session is waiting."_s << u"Review"_s
-                                           << u"Review saved Focus session"_s << u"home.focus.start"_s << -1;
+    QTest::newRow("saved session waiting")
+        << State::offer << u"A little room to think."_s << u"Your saved session is waiting."_s << u"Review"_s
+        << u"Review saved Focus session"_s << u"home.focus.start"_s << -1;
 }
 
 void tst_HomeModule::followsTheSession()
@@ -506,8 +506,7 @@ void tst_HomeModule::missingAppOpensTheShelf()
     QCOMPARE(missing->accessibleName(), u"Reconnect gone-app on your app shelf"_s);
     QCOMPARE(missing->toolTip(), u"gone-app"_s);
     QCOMPARE(missing->findChild<SymbolView *>(u"trailing"_s)->symbol(), u"exclamationmark.circle"_s);
-    QCOMPARE(home.get(u"home.shelf.app.fine"_s)->findChild<SymbolView *>(u"trailing"_s)->symbol(),
-        u"arrow.up.right"_s);
+    QCOMPARE(home.get(u"home.shelf.app.fine"_s)->findChild<SymbolView *>(u"trailing"_s)->symbol(), u"arrow.up.right"_s);
 
     home.fixture.log.mutableEntries().clear();
     use(missing, Input::keyboard);
