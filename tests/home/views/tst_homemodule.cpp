@@ -12,6 +12,7 @@
 #include "ui/views/SymbolView.h"
 #include "utilities/health/SystemHealthService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -204,6 +205,7 @@ private Q_SLOTS:
     void emptyShelfLeadsToModules();
     void navigationButtons_data();
     void navigationButtons();
+    void stripFollowsTheWidth();
 };
 
 void tst_HomeModule::freshLaunch()
@@ -551,6 +553,24 @@ void tst_HomeModule::navigationButtons()
     QCOMPARE(home.fixture.store->selection(), module);
     // Only the store's navigation cue.
     QCOMPARE(home.fixture.cues(), QStringList {u"panelOpen"_s});
+}
+
+void tst_HomeModule::stripFollowsTheWidth()
+{
+    Home home;
+    home.window.show();
+    QWidget *spaces = home.get(u"home.spaces"_s);
+    QWidget *summary = home.get(u"home.focus.summary"_s);
+    const auto below = [&] {
+        QApplication::processEvents();
+        return summary->mapTo(home.module, QPoint()).y() > spaces->mapTo(home.module, QPoint()).y() + spaces->height();
+    };
+    home.module->resize(1200, 1400);
+    QTRY_VERIFY(!below());
+    home.module->resize(480, 1400);
+    QTRY_VERIFY(below());
+    home.module->resize(1200, 1400);
+    QTRY_VERIFY(!below());
 }
 
 QTEST_MAIN(tst_HomeModule)
