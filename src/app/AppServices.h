@@ -8,6 +8,7 @@
 #include "app/standins/WelcomeStandIns.h"
 #include "focus/FocusClock.h"
 #include "games/minesweeper/MinesweeperSession.h"
+#include "home/DashboardLayout.h"
 #include "games/solitaire/SolitaireSession.h"
 #include "focus/FocusNotificationIdentity.h"
 #include "focus/FocusPreferences.h"
@@ -27,9 +28,6 @@
 #include "utilities/UtilityImageController.h"
 
 namespace plenk {
-
-// Home
-using DashboardLayout = DashboardLayoutStandIn;
 
 // Computer utilities
 

@@ -61,6 +61,22 @@ bool drawOwnSymbol(const QString &name, QPainter &painter, double size, const QC
                 stroke.quadTo(x + 4.5, y + 2.5, x + 6, y);
             }
         }
+    } else if (name == u"plenk-hourglass") {
+        // Two caps and the glass between them, pinched at the waist.
+        stroke.moveTo(6, 3);
+        stroke.lineTo(18, 3);
+        stroke.moveTo(6, 21);
+        stroke.lineTo(18, 21);
+        stroke.moveTo(7.5, 3);
+        stroke.cubicTo(7.5, 8, 10.5, 10, 10.5, 12);
+        stroke.cubicTo(10.5, 14, 7.5, 16, 7.5, 21);
+        stroke.moveTo(16.5, 3);
+        stroke.cubicTo(16.5, 8, 13.5, 10, 13.5, 12);
+        stroke.cubicTo(13.5, 14, 16.5, 16, 16.5, 21);
+        fill.moveTo(9, 19.5);
+        fill.lineTo(15, 19.5);
+        fill.lineTo(12, 16);
+        fill.closeSubpath();
     } else if (name == u"plenk-toggle") {
         stroke.addRoundedRect(QRectF(2.5, 6.5, 19, 11), 5.5, 5.5);
         fill.addEllipse(QPointF(16, 12), 3.5, 3.5);

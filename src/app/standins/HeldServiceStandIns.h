@@ -11,11 +11,4 @@ namespace plenk {
 // Services that the store builds from the user defaults and holds for the screens, but never
 // calls itself. Each stands in until its subsystem lands.
 
-class DashboardLayoutStandIn final {
-    Q_DISABLE_COPY_MOVE(DashboardLayoutStandIn)
-public:
-    explicit DashboardLayoutStandIn(platform::UserDefaults &) { }
-    ~DashboardLayoutStandIn() = default;
-};
-
 } // namespace plenk

@@ -2,6 +2,7 @@
 
 #include "focus/views/FocusModule.h"
 #include "games/minesweeper/views/MinesweeperModule.h"
+#include "home/views/HomeModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
@@ -67,6 +68,25 @@ QWidget *makeSpacesModule(PlenkStore &store, QWidget *parent)
     return module;
 }
 
+// Home follows the store's Space and the welcome sheet; it navigates through the store.
+QWidget *makeHomeModule(PlenkStore &store, QWidget *parent)
+{
+    auto *module = new HomeModule({.focus = store.focus(),
+                                      .focusPreferences = store.focusPreferences(),
+                                      .sound = store.sound(),
+                                      .dashboard = store.dashboard(),
+                                      .health = store.healthService(),
+                                      .shelf = store.shelf(),
+                                      .livingSpace = store.livingSpace(),
+                                      .navigate = [&store](PlenkModule target) { store.select(target); }},
+        store.selectedSpace(), LivingSceneTiming(), parent);
+    module->scene()->setShowingWelcome(store.isShowingWelcome());
+    QObject::connect(&store, &PlenkStore::selectedSpaceChanged, module, &HomeModule::setSpace);
+    QObject::connect(
+        &store, &PlenkStore::isShowingWelcomeChanged, module->scene(), &LivingSpaceScene::setShowingWelcome);
+    return module;
+}
+
 } // namespace
 
 ModulePlaceholder::ModulePlaceholder(PlenkModule module, QWidget *parent)
@@ -93,6 +113,8 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
 {
     const PlenkModule shown = screenModule(module);
     switch (shown) {
+    case PlenkModule::home:
+        return makeHomeModule(store, parent);
     case PlenkModule::focus:
         return new FocusModule(
             store.focus(), store.focusPreferences(), store.focusNotifications(), store.focusSettings(), parent);
