@@ -23,7 +23,7 @@ Q_SIGNALS:
 // What one read is waiting for. Answers arrive from the worker's thread through the
 // application object, which outlives every read, so an answer to a read that already ended
 // (cancelled) has somewhere harmless to land.
-template <typename T> struct Pending {
+template<typename T> struct Pending {
     std::optional<std::expected<T, TodayFailure>> result;
     QPointer<TodayReply> reply;
 
@@ -44,8 +44,8 @@ struct CalendarTodayProvider::WorkerSlot {
     bool stopped = false;
 };
 
-CalendarTodayProvider::CalendarTodayProvider(AccessReader readAuthorization, WorkerFactory makeWorker,
-                                             ZoneReader currentZone, QObject *parent)
+CalendarTodayProvider::CalendarTodayProvider(
+    AccessReader readAuthorization, WorkerFactory makeWorker, ZoneReader currentZone, QObject *parent)
     : TodayProviding(parent)
     , m_readAuthorization(std::move(readAuthorization))
     , m_makeWorker(std::move(makeWorker))
@@ -60,8 +60,8 @@ std::unique_ptr<CalendarTodayProvider> CalendarTodayProvider::makeDefault(QObjec
         return std::make_unique<CalendarTodayProvider>(
             unavailable,
             [unavailable] {
-                return std::make_unique<CalendarTodayWorker>(makeNativeTodayCalendarBackend, unavailable,
-                                                             CalendarTodayWorker::bootTimeSleep());
+                return std::make_unique<CalendarTodayWorker>(
+                    makeNativeTodayCalendarBackend, unavailable, CalendarTodayWorker::bootTimeSleep());
             },
             ZoneReader {}, parent);
     }
@@ -73,8 +73,8 @@ std::unique_ptr<CalendarTodayProvider> CalendarTodayProvider::makeDefault(QObjec
     auto provider = std::make_unique<CalendarTodayProvider>(
         read,
         [read] {
-            return std::make_unique<CalendarTodayWorker>(makeNativeTodayCalendarBackend, read,
-                                                         CalendarTodayWorker::bootTimeSleep());
+            return std::make_unique<CalendarTodayWorker>(
+                makeNativeTodayCalendarBackend, read, CalendarTodayWorker::bootTimeSleep());
         },
         ZoneReader {}, parent);
     availability->setParent(provider.get());
@@ -100,7 +100,7 @@ std::optional<TodayFailure> CalendarTodayProvider::checkAccess(TodaySourceKind k
     if (cancel && cancel->isCancelled())
         return TodayFailure::cancelled();
     if (m_readAuthorization(kind) != TodayAccess::fullAccess)
-        return TodayFailure { TodayProviderError::noReadAccess };
+        return TodayFailure {TodayProviderError::noReadAccess};
     return std::nullopt;
 }
 
@@ -129,9 +129,9 @@ void CalendarTodayProvider::reset()
     ++m_epoch;
 }
 
-template <typename T, typename Start>
-QCoro::Task<std::expected<T, TodayFailure>> CalendarTodayProvider::viaWorker(std::optional<TodaySourceKind> kind,
-                                                                             TodayCancelToken *cancel, Start start)
+template<typename T, typename Start>
+QCoro::Task<std::expected<T, TodayFailure>> CalendarTodayProvider::viaWorker(
+    std::optional<TodaySourceKind> kind, TodayCancelToken *cancel, Start start)
 {
     const QPointer<CalendarTodayProvider> self(this);
     const QPointer<TodayCancelToken> token(cancel);
@@ -169,20 +169,17 @@ QCoro::Task<std::expected<T, TodayFailure>> CalendarTodayProvider::viaWorker(std
     co_return std::move(*pending->result);
 }
 
-QCoro::Task<std::expected<QList<TodaySource>, TodayFailure>> CalendarTodayProvider::sources(TodaySourceKind kind,
-                                                                                          TodayCancelToken *cancel)
+QCoro::Task<std::expected<QList<TodaySource>, TodayFailure>> CalendarTodayProvider::sources(
+    TodaySourceKind kind, TodayCancelToken *cancel)
 {
     if (const auto refused = checkAccess(kind, cancel))
         co_return std::unexpected(*refused);
-    co_return co_await viaWorker<QList<TodaySource>>(
-        kind, cancel, [kind](CalendarTodayWorker &worker, QUuid id, auto done) {
-            worker.sources(id, kind, std::move(done));
-        });
+    co_return co_await viaWorker<QList<TodaySource>>(kind, cancel,
+        [kind](CalendarTodayWorker &worker, QUuid id, auto done) { worker.sources(id, kind, std::move(done)); });
 }
 
-QCoro::Task<std::expected<QList<TodayEvent>, TodayFailure>> CalendarTodayProvider::events(QSet<QString> selected,
-                                                                                        TodayInterval interval,
-                                                                                        TodayCancelToken *cancel)
+QCoro::Task<std::expected<QList<TodayEvent>, TodayFailure>> CalendarTodayProvider::events(
+    QSet<QString> selected, TodayInterval interval, TodayCancelToken *cancel)
 {
     if (const auto refused = checkAccess(TodaySourceKind::calendar, cancel))
         co_return std::unexpected(*refused);
@@ -202,8 +199,7 @@ QCoro::Task<std::expected<QList<TodayReminder>, TodayFailure>> CalendarTodayProv
     if (selected.isEmpty())
         co_return QList<TodayReminder> {};
     const QTimeZone zone = m_currentZone();
-    co_return co_await viaWorker<QList<TodayReminder>>(
-        TodaySourceKind::reminders, cancel,
+    co_return co_await viaWorker<QList<TodayReminder>>(TodaySourceKind::reminders, cancel,
         [&selected, interval, zone](CalendarTodayWorker &worker, QUuid id, auto done) {
             worker.reminders(id, selected, interval, zone, std::move(done));
         });
@@ -212,9 +208,7 @@ QCoro::Task<std::expected<QList<TodayReminder>, TodayFailure>> CalendarTodayProv
 QCoro::Task<std::expected<TodayAccess, TodayFailure>> CalendarTodayProvider::requestAccess(TodaySourceKind kind)
 {
     co_return co_await viaWorker<TodayAccess>(std::nullopt, nullptr,
-                                              [kind](CalendarTodayWorker &worker, QUuid id, auto done) {
-                                                  worker.requestAccess(id, kind, std::move(done));
-                                              });
+        [kind](CalendarTodayWorker &worker, QUuid id, auto done) { worker.requestAccess(id, kind, std::move(done)); });
 }
 
 } // namespace plenk

@@ -28,7 +28,7 @@ public:
     // `readAuthorization` must be callable from any thread. Call notifyAccessChanged() when
     // what it reads changes.
     CalendarTodayProvider(AccessReader readAuthorization, WorkerFactory makeWorker, ZoneReader currentZone = {},
-                          QObject *parent = nullptr);
+        QObject *parent = nullptr);
     // The store of this build behind its D-Bus availability, a boot-time sleep and the system
     // time zone.
     [[nodiscard]] static std::unique_ptr<CalendarTodayProvider> makeDefault(QObject *parent = nullptr);
@@ -54,9 +54,9 @@ private:
 
     [[nodiscard]] std::optional<TodayFailure> checkAccess(TodaySourceKind kind, TodayCancelToken *cancel) const;
     std::shared_ptr<WorkerSlot> worker();
-    template <typename T, typename Start>
-    QCoro::Task<std::expected<T, TodayFailure>> viaWorker(std::optional<TodaySourceKind> kind,
-                                                          TodayCancelToken *cancel, Start start);
+    template<typename T, typename Start>
+    QCoro::Task<std::expected<T, TodayFailure>> viaWorker(
+        std::optional<TodaySourceKind> kind, TodayCancelToken *cancel, Start start);
     void retireWorker();
 
     AccessReader m_readAuthorization;

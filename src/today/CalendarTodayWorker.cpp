@@ -12,7 +12,7 @@ const TodayFailure cancelledFailure = TodayFailure::cancelled();
 
 TodayFailure failure(TodayProviderError error)
 {
-    return TodayFailure { error };
+    return TodayFailure {error};
 }
 
 } // namespace
@@ -96,15 +96,14 @@ void CalendarTodayWorker::sources(QUuid id, TodaySourceKind kind, Done<QList<Tod
     });
 }
 
-void CalendarTodayWorker::events(QUuid id, QSet<QString> selected, TodayInterval interval,
-                                 Done<QList<TodayEvent>> done)
+void CalendarTodayWorker::events(QUuid id, QSet<QString> selected, TodayInterval interval, Done<QList<TodayEvent>> done)
 {
     post([this, id, selected = std::move(selected), interval, done = std::move(done)]() mutable {
         if (!selected.isEmpty() || checkReadAccess(TodaySourceKind::calendar)) {
             startRead<TodayEvent>(
                 id, TodaySourceKind::calendar, std::move(done),
-                [selected, interval](TodayCalendarBackend &backend,
-                                     TodayCalendarBackend::Completion<TodayEvent> completion) {
+                [selected, interval](
+                    TodayCalendarBackend &backend, TodayCalendarBackend::Completion<TodayEvent> completion) {
                     return backend.fetchEvents(selected, interval, std::move(completion));
                 },
                 [selected, interval](QList<TodayEvent> list) {
@@ -117,15 +116,15 @@ void CalendarTodayWorker::events(QUuid id, QSet<QString> selected, TodayInterval
     });
 }
 
-void CalendarTodayWorker::reminders(QUuid id, QSet<QString> selected, TodayInterval interval, QTimeZone fallbackZone,
-                                    Done<QList<TodayReminder>> done)
+void CalendarTodayWorker::reminders(
+    QUuid id, QSet<QString> selected, TodayInterval interval, QTimeZone fallbackZone, Done<QList<TodayReminder>> done)
 {
     post([this, id, selected = std::move(selected), interval, fallbackZone, done = std::move(done)]() mutable {
         if (!selected.isEmpty() || checkReadAccess(TodaySourceKind::reminders)) {
             startRead<TodayReminder>(
                 id, TodaySourceKind::reminders, std::move(done),
-                [selected, interval, fallbackZone](TodayCalendarBackend &backend,
-                                                   TodayCalendarBackend::Completion<TodayReminder> completion) {
+                [selected, interval, fallbackZone](
+                    TodayCalendarBackend &backend, TodayCalendarBackend::Completion<TodayReminder> completion) {
                     return backend.fetchReminders(selected, interval, fallbackZone, std::move(completion));
                 },
                 [selected, interval](QList<TodayReminder> list) {
@@ -138,9 +137,8 @@ void CalendarTodayWorker::reminders(QUuid id, QSet<QString> selected, TodayInter
     });
 }
 
-template <typename T>
-void CalendarTodayWorker::startRead(
-    QUuid id, TodaySourceKind kind, Done<QList<T>> done,
+template<typename T>
+void CalendarTodayWorker::startRead(QUuid id, TodaySourceKind kind, Done<QList<T>> done,
     std::function<TodayCalendarBackend::Token(TodayCalendarBackend &, TodayCalendarBackend::Completion<T>)> start,
     std::function<QList<T>(QList<T>)> cut)
 {
@@ -149,30 +147,27 @@ void CalendarTodayWorker::startRead(
         return;
     }
     // The answer is checked against access once more and cut here, on the worker's thread.
-    auto resume = [this, kind, done = std::move(done), cut = std::move(cut)](
-                      std::expected<std::any, TodayFailure> outcome) {
-        if (!outcome) {
-            done(std::unexpected(outcome.error()));
-            return;
-        }
-        if (const auto refused = checkReadAccess(kind)) {
-            done(std::unexpected(*refused));
-            return;
-        }
-        done(cut(std::any_cast<QList<T>>(std::move(*outcome))));
-    };
-    m_readRequests.emplace(id, ReadRequest { std::move(resume), 0, {} });
+    auto resume
+        = [this, kind, done = std::move(done), cut = std::move(cut)](std::expected<std::any, TodayFailure> outcome) {
+              if (!outcome) {
+                  done(std::unexpected(outcome.error()));
+                  return;
+              }
+              if (const auto refused = checkReadAccess(kind)) {
+                  done(std::unexpected(*refused));
+                  return;
+              }
+              done(cut(std::any_cast<QList<T>>(std::move(*outcome))));
+          };
+    m_readRequests.emplace(id, ReadRequest {std::move(resume), 0, {}});
 
     // Completions come back through the event queue so that a backend answering early finds
     // the request registered, and a worker that is gone is never touched.
-    const TodayCalendarBackend::Token token
-        = start(backend(), [this, id](std::optional<QList<T>> list) {
-              ReadOutcome outcome = list ? ReadOutcome(std::any(std::move(*list)))
-                                         : ReadOutcome(std::unexpected(TodayProviderError::readFailed));
-              post([this, id, outcome = std::move(outcome)]() mutable {
-                  finishRead(id, std::move(outcome), false);
-              });
-          });
+    const TodayCalendarBackend::Token token = start(backend(), [this, id](std::optional<QList<T>> list) {
+        ReadOutcome outcome = list ? ReadOutcome(std::any(std::move(*list)))
+                                   : ReadOutcome(std::unexpected(TodayProviderError::readFailed));
+        post([this, id, outcome = std::move(outcome)]() mutable { finishRead(id, std::move(outcome), false); });
+    });
     if (token == 0)
         post([this, id] { finishRead(id, ReadOutcome(std::any(QList<T> {})), false); });
 
@@ -180,9 +175,8 @@ void CalendarTodayWorker::startRead(
     if (request == m_readRequests.end())
         return;
     request->second.token = token;
-    request->second.timeout = m_sleep(fetchTimeoutSeconds, [this, id] {
-        post([this, id] { finishRead(id, std::unexpected(TodayProviderError::timedOut), true); });
-    });
+    request->second.timeout = m_sleep(fetchTimeoutSeconds,
+        [this, id] { post([this, id] { finishRead(id, std::unexpected(TodayProviderError::timedOut), true); }); });
 }
 
 void CalendarTodayWorker::finishRead(QUuid id, ReadOutcome outcome, bool cancelFetch)
@@ -244,16 +238,15 @@ void CalendarTodayWorker::startAccessRequest(QUuid id, TodaySourceKind kind, Don
         }
         done(m_readAuthorization(kind));
     };
-    m_accessRequests.emplace(id, AccessRequest { std::move(resume), {} });
+    m_accessRequests.emplace(id, AccessRequest {std::move(resume), {}});
     backend().requestFullAccess(kind, [this, id](std::expected<bool, TodayProviderError> answer) {
         post([this, id, answer] { finishAccessRequest(id, answer); });
     });
     const auto request = m_accessRequests.find(id);
     if (request == m_accessRequests.end())
         return;
-    request->second.timeout = m_sleep(accessTimeoutSeconds, [this, id] {
-        post([this, id] { finishAccessRequest(id, std::unexpected(TodayProviderError::timedOut)); });
-    });
+    request->second.timeout = m_sleep(accessTimeoutSeconds,
+        [this, id] { post([this, id] { finishAccessRequest(id, std::unexpected(TodayProviderError::timedOut)); }); });
 }
 
 void CalendarTodayWorker::finishAccessRequest(QUuid id, std::expected<bool, TodayProviderError> outcome)

@@ -34,7 +34,7 @@ public:
     // Starts a wait of `seconds` on the worker's thread that calls `elapsed` once, unless the
     // returned handle is destroyed first.
     using Sleep = std::function<std::unique_ptr<QObject>(double seconds, std::function<void()> elapsed)>;
-    template <typename T> using Done = std::function<void(std::expected<T, TodayFailure>)>;
+    template<typename T> using Done = std::function<void(std::expected<T, TodayFailure>)>;
 
     static constexpr double fetchTimeoutSeconds = 15.0;
     static constexpr double accessTimeoutSeconds = 60.0;
@@ -60,7 +60,7 @@ public:
     void sources(QUuid id, TodaySourceKind kind, Done<QList<TodaySource>> done);
     void events(QUuid id, QSet<QString> selected, TodayInterval interval, Done<QList<TodayEvent>> done);
     void reminders(QUuid id, QSet<QString> selected, TodayInterval interval, QTimeZone fallbackZone,
-                   Done<QList<TodayReminder>> done);
+        Done<QList<TodayReminder>> done);
     void requestAccess(QUuid id, TodaySourceKind kind, Done<TodayAccess> done);
     // Ends the request cancelled when it is still pending, cancelling its fetch.
     void cancel(QUuid id);
@@ -77,12 +77,10 @@ private:
         std::unique_ptr<QObject> timeout;
     };
 
-    template <typename T>
+    template<typename T>
     void startRead(QUuid id, TodaySourceKind kind, Done<QList<T>> done,
-                   std::function<TodayCalendarBackend::Token(TodayCalendarBackend &,
-                                                             TodayCalendarBackend::Completion<T>)>
-                       start,
-                   std::function<QList<T>(QList<T>)> cut);
+        std::function<TodayCalendarBackend::Token(TodayCalendarBackend &, TodayCalendarBackend::Completion<T>)> start,
+        std::function<QList<T>(QList<T>)> cut);
     void startAccessRequest(QUuid id, TodaySourceKind kind, Done<TodayAccess> done);
 
     [[nodiscard]] std::optional<TodayFailure> checkReadAccess(TodaySourceKind kind) const;

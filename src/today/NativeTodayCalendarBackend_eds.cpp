@@ -23,7 +23,7 @@ struct Unref {
             g_object_unref(object);
     }
 };
-template <typename T> using Ref = std::unique_ptr<T, Unref>;
+template<typename T> using Ref = std::unique_ptr<T, Unref>;
 
 QString fromUtf8(const char *text)
 {
@@ -115,7 +115,7 @@ TimeValue readTime(ICalComponent *component, ICalPropertyKind kind)
     }
     if (value.time && i_cal_time_is_null_time(value.time.get()))
         value.time.reset();
-    if (Ref<ICalParameter> tzid { i_cal_property_get_first_parameter(property.get(), I_CAL_TZID_PARAMETER) }) {
+    if (Ref<ICalParameter> tzid {i_cal_property_get_first_parameter(property.get(), I_CAL_TZID_PARAMETER)}) {
         if (const char *text = i_cal_parameter_get_tzid(tzid.get()))
             value.tzid = text;
     }
@@ -124,8 +124,8 @@ TimeValue readTime(ICalComponent *component, ICalPropertyKind kind)
 
 void collectTzids(ICalComponent *component, std::set<std::string> &into)
 {
-    for (const auto kind : { I_CAL_DTSTART_PROPERTY, I_CAL_DTEND_PROPERTY, I_CAL_DUE_PROPERTY,
-                             I_CAL_RECURRENCEID_PROPERTY }) {
+    for (const auto kind :
+        {I_CAL_DTSTART_PROPERTY, I_CAL_DTEND_PROPERTY, I_CAL_DUE_PROPERTY, I_CAL_RECURRENCEID_PROPERTY}) {
         if (const TimeValue value = readTime(component, kind); value && !value.tzid.empty())
             into.insert(value.tzid);
     }
@@ -143,7 +143,7 @@ time_t eventEnd(ICalComponent *component, const TimeValue &start, const ZoneTabl
     if (const TimeValue end = readTime(component, I_CAL_DTEND_PROPERTY))
         return end.unix(zones);
     const time_t begin = start.unix(zones);
-    if (Ref<ICalProperty> property { i_cal_component_get_first_property(component, I_CAL_DURATION_PROPERTY) }) {
+    if (Ref<ICalProperty> property {i_cal_component_get_first_property(component, I_CAL_DURATION_PROPERTY)}) {
         Ref<ICalDuration> duration(i_cal_property_get_duration(property.get()));
         if (duration)
             return begin + i_cal_duration_as_int(duration.get());
@@ -163,9 +163,8 @@ struct EventSink {
     void add(ICalComponent *component, time_t start, time_t end, bool allDay, time_t occurrence) const
     {
         const QString uid = fromUtf8(i_cal_component_get_uid(component));
-        events->append({ todayEventID(calendarID, uid, fromUnix(occurrence)), calendarID,
-                         todayEventTitle(fromUtf8(i_cal_component_get_summary(component))), fromUnix(start),
-                         fromUnix(end), allDay });
+        events->append({todayEventID(calendarID, uid, fromUnix(occurrence)), calendarID,
+            todayEventTitle(fromUtf8(i_cal_component_get_summary(component))), fromUnix(start), fromUnix(end), allDay});
     }
 
     // A single event or a moved occurrence, dated by its own start and end.
@@ -191,8 +190,8 @@ struct Expansion {
     const std::set<time_t> *overridden;
 };
 
-gboolean addInstance(ICalComponent *component, ICalTime *instanceStart, ICalTime *instanceEnd, gpointer data,
-                     GCancellable *, GError **)
+gboolean addInstance(
+    ICalComponent *component, ICalTime *instanceStart, ICalTime *instanceEnd, gpointer data, GCancellable *, GError **)
 {
     const auto *expansion = static_cast<const Expansion *>(data);
     const auto unixOf = [&](ICalTime *time) {
@@ -217,10 +216,10 @@ ICalTimezone *resolveForRecurrence(const gchar *tzid, gpointer data, GCancellabl
 // the store's own instance generation ignores RECURRENCE-ID overrides, and each override on
 // its own. `components` stay owned by the caller.
 QList<TodayEvent> convertEvents(const QString &calendarID, const std::vector<ICalComponent *> &components,
-                                const TodayInterval &interval, const ZoneTable &zones)
+    const TodayInterval &interval, const ZoneTable &zones)
 {
     QList<TodayEvent> events;
-    const EventSink sink { calendarID, &events };
+    const EventSink sink {calendarID, &events};
     std::map<std::string, ICalComponent *> masters;
     std::map<std::string, std::vector<ICalComponent *>> overrides;
     std::vector<std::string> order;
@@ -238,10 +237,10 @@ QList<TodayEvent> convertEvents(const QString &calendarID, const std::vector<ICa
             order.push_back(key);
     }
 
-    Ref<ICalTime> rangeStart(i_cal_time_new_from_timet_with_zone(time_t(interval.start.toSecsSinceEpoch()), FALSE,
-                                                                 i_cal_timezone_get_utc_timezone()));
-    Ref<ICalTime> rangeEnd(i_cal_time_new_from_timet_with_zone(time_t(interval.end.toSecsSinceEpoch()), FALSE,
-                                                               i_cal_timezone_get_utc_timezone()));
+    Ref<ICalTime> rangeStart(i_cal_time_new_from_timet_with_zone(
+        time_t(interval.start.toSecsSinceEpoch()), FALSE, i_cal_timezone_get_utc_timezone()));
+    Ref<ICalTime> rangeEnd(i_cal_time_new_from_timet_with_zone(
+        time_t(interval.end.toSecsSinceEpoch()), FALSE, i_cal_timezone_get_utc_timezone()));
     for (const std::string &uid : order) {
         const auto master = masters.find(uid);
         const auto &ownOverrides = overrides[uid];
@@ -262,16 +261,16 @@ QList<TodayEvent> convertEvents(const QString &calendarID, const std::vector<ICa
         std::set<time_t> overridden;
         for (ICalComponent *moved : ownOverrides)
             overridden.insert(readTime(moved, I_CAL_RECURRENCEID_PROPERTY).unix(zones));
-        const Expansion expansion { &sink, &zones, start.zone(zones), start.isDate(), &overridden };
+        const Expansion expansion {&sink, &zones, start.zone(zones), start.isDate(), &overridden};
         e_cal_recur_generate_instances_sync(series, rangeStart.get(), rangeEnd.get(), addInstance,
-                                            const_cast<Expansion *>(&expansion), resolveForRecurrence,
-                                            const_cast<ZoneTable *>(&zones), zones.fallback, nullptr, nullptr);
+            const_cast<Expansion *>(&expansion), resolveForRecurrence, const_cast<ZoneTable *>(&zones), zones.fallback,
+            nullptr, nullptr);
     }
     return events;
 }
 
-std::optional<TodayReminder> convertReminder(const QString &listID, ICalComponent *component, const ZoneTable &zones,
-                                             const QTimeZone &fallbackZone)
+std::optional<TodayReminder> convertReminder(
+    const QString &listID, ICalComponent *component, const ZoneTable &zones, const QTimeZone &fallbackZone)
 {
     const bool completed = i_cal_component_get_status(component) == I_CAL_STATUS_COMPLETED
         || Ref<ICalProperty>(i_cal_component_get_first_property(component, I_CAL_COMPLETED_PROPERTY)) != nullptr;
@@ -285,8 +284,8 @@ std::optional<TodayReminder> convertReminder(const QString &listID, ICalComponen
         ICalTime *time = due.time.get();
         reminder.dueHasTime = !due.isDate();
         if (due.isDate() || (due.tzid.empty() && !i_cal_time_is_utc(time))) {
-            TodayDueComponents parts { i_cal_time_get_year(time), i_cal_time_get_month(time),
-                                       i_cal_time_get_day(time), {}, {}, {}, {} };
+            TodayDueComponents parts {
+                i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time), {}, {}, {}, {}};
             if (!due.isDate()) {
                 parts.hour = i_cal_time_get_hour(time);
                 parts.minute = i_cal_time_get_minute(time);
@@ -301,7 +300,7 @@ std::optional<TodayReminder> convertReminder(const QString &listID, ICalComponen
 }
 
 // Parses a VCALENDAR and hands its components of `kind` to `convert`, with the zones it holds.
-template <typename Convert>
+template<typename Convert>
 auto withCalendarText(const QByteArray &vcalendar, ICalComponentKind kind, const QTimeZone &zone, Convert convert)
 {
     Ref<ICalComponent> calendar(i_cal_component_new_from_string(vcalendar.constData()));
@@ -311,7 +310,7 @@ auto withCalendarText(const QByteArray &vcalendar, ICalComponentKind kind, const
     std::vector<ICalComponent *> components;
     if (calendar) {
         zones.lookup = e_cal_client_tzlookup_icalcomp_data_new(calendar.get());
-        for (Ref<ICalComponent> child { i_cal_component_get_first_component(calendar.get(), kind) }; child;
+        for (Ref<ICalComponent> child {i_cal_component_get_first_component(calendar.get(), kind)}; child;
              child.reset(i_cal_component_get_next_component(calendar.get(), kind))) {
             owned.push_back(Ref<ICalComponent>(i_cal_component_clone(child.get())));
             components.push_back(owned.back().get());
@@ -322,7 +321,6 @@ auto withCalendarText(const QByteArray &vcalendar, ICalComponentKind kind, const
         e_cal_client_tzlookup_icalcomp_data_free(zones.lookup);
     return result;
 }
-
 
 // Owns one pending GIO call's continuation until its callback runs.
 struct AsyncCall {
@@ -395,39 +393,37 @@ public:
             for (const auto &source : enabledSources(registry, kind)) {
                 QString account = todayLocalAccountTitle();
                 if (const char *parentUid = e_source_get_parent(source.get()); parentUid && *parentUid) {
-                    if (Ref<ESource> parent { e_source_registry_ref_source(registry, parentUid) })
+                    if (Ref<ESource> parent {e_source_registry_ref_source(registry, parentUid)})
                         account = fromUtf8(e_source_get_display_name(parent.get()));
                 }
-                sources.append({ fromUtf8(e_source_get_uid(source.get())), kind,
-                                 fromUtf8(e_source_get_display_name(source.get())), account });
+                sources.append({fromUtf8(e_source_get_uid(source.get())), kind,
+                    fromUtf8(e_source_get_display_name(source.get())), account});
             }
             done(std::move(sources));
         });
         return token;
     }
 
-    Token fetchEvents(const QSet<QString> &selected, const TodayInterval &interval,
-                      Completion<TodayEvent> done) override
+    Token fetchEvents(
+        const QSet<QString> &selected, const TodayInterval &interval, Completion<TodayEvent> done) override
     {
         // Masters of every series as well, whatever their first date: a series may have an
         // occurrence today, or an override moved into today.
         const std::string sexp = "(or (occur-in-time-range? (make-time \"" + isoUtc(interval.start).toStdString()
             + "\") (make-time \"" + isoUtc(interval.end).toStdString() + "\")) (has-recurrences?))";
         ICalTimezone *zone = icalZone(QTimeZone::systemTimeZone());
-        return fetchAll<TodayEvent>(
-            TodaySourceKind::calendar, selected, sexp, zone, std::move(done),
+        return fetchAll<TodayEvent>(TodaySourceKind::calendar, selected, sexp, zone, std::move(done),
             [interval](const QString &calendarID, const std::vector<ICalComponent *> &components,
-                       const ZoneTable &zones) { return convertEvents(calendarID, components, interval, zones); });
+                const ZoneTable &zones) { return convertEvents(calendarID, components, interval, zones); });
     }
 
     Token fetchReminders(const QSet<QString> &selected, const TodayInterval &, const QTimeZone &fallbackZone,
-                         Completion<TodayReminder> done) override
+        Completion<TodayReminder> done) override
     {
-        return fetchAll<TodayReminder>(
-            TodaySourceKind::reminders, selected, "(and (has-due?) (not (is-completed?)))", icalZone(fallbackZone),
-            std::move(done),
-            [fallbackZone](const QString &listID, const std::vector<ICalComponent *> &components,
-                           const ZoneTable &zones) {
+        return fetchAll<TodayReminder>(TodaySourceKind::reminders, selected, "(and (has-due?) (not (is-completed?)))",
+            icalZone(fallbackZone), std::move(done),
+            [fallbackZone](
+                const QString &listID, const std::vector<ICalComponent *> &components, const ZoneTable &zones) {
                 QList<TodayReminder> reminders;
                 for (ICalComponent *component : components) {
                     if (auto reminder = convertReminder(listID, component, zones, fallbackZone))
@@ -474,11 +470,11 @@ private:
     gpointer asyncCall(std::function<void(GObject *, GAsyncResult *)> done)
     {
         ++*m_outstanding;
-        return new AsyncCall { [alive = m_alive, done = std::move(done)](GObject *source, GAsyncResult *result) {
+        return new AsyncCall {[alive = m_alive, done = std::move(done)](GObject *source, GAsyncResult *result) {
                                   if (*alive)
                                       done(source, result);
                               },
-                               m_outstanding };
+            m_outstanding};
     }
 
     // Runs `use` with the registry once it is there (nullptr when it cannot be made), later,
@@ -496,19 +492,19 @@ private:
         if (m_registryWaiters.size() > 1)
             return;
         e_source_registry_new(m_lifetime.get(), finishAsync, asyncCall([this](GObject *, GAsyncResult *result) {
-                                  m_registry.reset(e_source_registry_new_finish(result, nullptr));
-                                  auto waiters = std::exchange(m_registryWaiters, {});
-                                  for (auto &waiter : waiters)
-                                      waiter(m_registry.get());
-                              }));
+            m_registry.reset(e_source_registry_new_finish(result, nullptr));
+            auto waiters = std::exchange(m_registryWaiters, {});
+            for (auto &waiter : waiters)
+                waiter(m_registry.get());
+        }));
     }
 
     // Runs `answer` with the components that match `sexp` in one source and the zones they
     // name, or with ok false when the store failed.
     using Answer = std::function<void(bool ok, const std::vector<ICalComponent *> &, const ZoneTable &)>;
 
-    void query(ESource *source, TodaySourceKind kind, const std::string &sexp, ICalTimezone *zone, Token token,
-               Answer answer)
+    void query(
+        ESource *source, TodaySourceKind kind, const std::string &sexp, ICalTimezone *zone, Token token, Answer answer)
     {
         GCancellable *cancellable = cancellableOf(token);
         if (!cancellable)
@@ -526,10 +522,9 @@ private:
             }
             e_cal_client_set_default_timezone(client, zone);
             Ref<ECalClient> held(E_CAL_CLIENT(g_object_ref(client)));
-            e_cal_client_get_object_list_as_comps(
-                client, sexp.c_str(), current, finishAsync,
-                asyncCall([this, held = std::shared_ptr<ECalClient>(held.release(), Unref()), zone, token,
-                           answer](GObject *, GAsyncResult *result) {
+            e_cal_client_get_object_list_as_comps(client, sexp.c_str(), current, finishAsync,
+                asyncCall([this, held = std::shared_ptr<ECalClient>(held.release(), Unref()), zone, token, answer](
+                              GObject *, GAsyncResult *result) {
                     GSList *list = nullptr;
                     if (!e_cal_client_get_object_list_as_comps_finish(held.get(), result, &list, nullptr)) {
                         answer(false, {}, {});
@@ -549,17 +544,17 @@ private:
         // (guint32)-1 waits the store's own default for the source to come online; 0 would
         // wait without end.
         e_cal_client_connect(source, type, guint32(-1), cancellable, finishAsync,
-                             asyncCall([this, key, withClient](GObject *, GAsyncResult *result) {
-                                 EClient *client = e_cal_client_connect_finish(result, nullptr);
-                                 if (client)
-                                     m_clients[key].reset(E_CAL_CLIENT(client));
-                                 withClient(client ? E_CAL_CLIENT(client) : nullptr);
-                             }));
+            asyncCall([this, key, withClient](GObject *, GAsyncResult *result) {
+                EClient *client = e_cal_client_connect_finish(result, nullptr);
+                if (client)
+                    m_clients[key].reset(E_CAL_CLIENT(client));
+                withClient(client ? E_CAL_CLIENT(client) : nullptr);
+            }));
     }
 
     // Asks the store for each zone the components name, one after another, then answers.
     void resolveZones(std::shared_ptr<ECalClient> client, std::shared_ptr<std::vector<Ref<ECalComponent>>> components,
-                      ICalTimezone *zone, Token token, Answer answer)
+        ICalTimezone *zone, Token token, Answer answer)
     {
         std::set<std::string> tzids;
         for (const auto &component : *components)
@@ -585,66 +580,65 @@ private:
             const std::string tzid = pending->back();
             pending->pop_back();
             e_cal_client_get_timezone(client.get(), tzid.c_str(), current, finishAsync,
-                                      asyncCall([client, zones, tzid, next = weakNext.lock()](GObject *,
-                                                                                              GAsyncResult *result) {
-                                          ICalTimezone *found = nullptr;
-                                          if (e_cal_client_get_timezone_finish(client.get(), result, &found, nullptr))
-                                              zones->known[tzid] = found; // owned by the client's cache
-                                          (*next)();
-                                      }));
+                asyncCall([client, zones, tzid, next = weakNext.lock()](GObject *, GAsyncResult *result) {
+                    ICalTimezone *found = nullptr;
+                    if (e_cal_client_get_timezone_finish(client.get(), result, &found, nullptr))
+                        zones->known[tzid] = found; // owned by the client's cache
+                    (*next)();
+                }));
         };
         (*next)();
     }
 
-    template <typename T, typename Convert>
+    template<typename T, typename Convert>
     Token fetchAll(TodaySourceKind kind, const QSet<QString> &selected, const std::string &sexp, ICalTimezone *zone,
-                   Completion<T> done, Convert convert)
+        Completion<T> done, Convert convert)
     {
         const Token token = startFetch();
-        withRegistry([this, token, kind, selected, sexp, zone, done = std::move(done),
-                      convert](ESourceRegistry *registry) {
-            if (!cancellableOf(token))
-                return;
-            if (!registry) {
-                endFetch(token);
-                done(std::nullopt);
-                return;
-            }
-            std::vector<Ref<ESource>> chosen;
-            for (auto &source : enabledSources(registry, kind)) {
-                if (selected.contains(fromUtf8(e_source_get_uid(source.get()))))
-                    chosen.push_back(std::move(source));
-            }
-            if (chosen.empty()) {
-                endFetch(token);
-                done(QList<T> {});
-                return;
-            }
-            struct Gathered {
-                size_t remaining = 0;
-                bool failed = false;
-                QList<T> items;
-            };
-            auto gathered = std::make_shared<Gathered>();
-            gathered->remaining = chosen.size();
-            for (const auto &source : chosen) {
-                const QString id = fromUtf8(e_source_get_uid(source.get()));
-                query(source.get(), kind, sexp, zone, token,
-                      [this, token, id, gathered, done, convert](bool ok, const std::vector<ICalComponent *> &found,
-                                                                 const ZoneTable &zones) {
-                          if (ok)
-                              gathered->items += convert(id, found, zones);
-                          else
-                              gathered->failed = true;
-                          if (--gathered->remaining > 0 || !endFetch(token))
-                              return;
-                          if (gathered->failed)
-                              done(std::nullopt);
-                          else
-                              done(std::move(gathered->items));
-                      });
-            }
-        });
+        withRegistry(
+            [this, token, kind, selected, sexp, zone, done = std::move(done), convert](ESourceRegistry *registry) {
+                if (!cancellableOf(token))
+                    return;
+                if (!registry) {
+                    endFetch(token);
+                    done(std::nullopt);
+                    return;
+                }
+                std::vector<Ref<ESource>> chosen;
+                for (auto &source : enabledSources(registry, kind)) {
+                    if (selected.contains(fromUtf8(e_source_get_uid(source.get()))))
+                        chosen.push_back(std::move(source));
+                }
+                if (chosen.empty()) {
+                    endFetch(token);
+                    done(QList<T> {});
+                    return;
+                }
+                struct Gathered {
+                    size_t remaining = 0;
+                    bool failed = false;
+                    QList<T> items;
+                };
+                auto gathered = std::make_shared<Gathered>();
+                gathered->remaining = chosen.size();
+                for (const auto &source : chosen) {
+                    const QString id = fromUtf8(e_source_get_uid(source.get()));
+                    query(source.get(), kind, sexp, zone, token,
+                        [this, token, id, gathered, done, convert](
+                            bool ok, const std::vector<ICalComponent *> &found, const ZoneTable &zones) {
+                            if (ok)
+                                gathered->items += convert(id, found, zones);
+                            else
+                                gathered->failed = true;
+                            if (--gathered->remaining > 0 || !endFetch(token))
+                                return;
+                            if (gathered->failed)
+                                done(std::nullopt);
+                            else
+                                done(std::move(gathered->items));
+                        });
+                }
+            });
         return token;
     }
 
@@ -670,27 +664,27 @@ bool nativeTodayCalendarBuilt()
     return true;
 }
 
-QList<TodayEvent> todayEventsFromICalendar(const QString &calendarID, const QByteArray &vcalendar,
-                                           const TodayInterval &interval, const QTimeZone &defaultZone)
+QList<TodayEvent> todayEventsFromICalendar(
+    const QString &calendarID, const QByteArray &vcalendar, const TodayInterval &interval, const QTimeZone &defaultZone)
 {
     return withCalendarText(vcalendar, I_CAL_VEVENT_COMPONENT, defaultZone,
-                            [&](const std::vector<ICalComponent *> &components, const ZoneTable &zones) {
-                                return convertEvents(calendarID, components, interval, zones);
-                            });
+        [&](const std::vector<ICalComponent *> &components, const ZoneTable &zones) {
+            return convertEvents(calendarID, components, interval, zones);
+        });
 }
 
-QList<TodayReminder> todayRemindersFromICalendar(const QString &listID, const QByteArray &vcalendar,
-                                                 const QTimeZone &fallbackZone)
+QList<TodayReminder> todayRemindersFromICalendar(
+    const QString &listID, const QByteArray &vcalendar, const QTimeZone &fallbackZone)
 {
     return withCalendarText(vcalendar, I_CAL_VTODO_COMPONENT, fallbackZone,
-                            [&](const std::vector<ICalComponent *> &components, const ZoneTable &zones) {
-                                QList<TodayReminder> reminders;
-                                for (ICalComponent *component : components) {
-                                    if (auto reminder = convertReminder(listID, component, zones, fallbackZone))
-                                        reminders.append(std::move(*reminder));
-                                }
-                                return reminders;
-                            });
+        [&](const std::vector<ICalComponent *> &components, const ZoneTable &zones) {
+            QList<TodayReminder> reminders;
+            for (ICalComponent *component : components) {
+                if (auto reminder = convertReminder(listID, component, zones, fallbackZone))
+                    reminders.append(std::move(*reminder));
+            }
+            return reminders;
+        });
 }
 
 } // namespace plenk

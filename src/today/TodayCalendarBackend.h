@@ -22,7 +22,7 @@ namespace plenk {
 class TodayCalendarBackend {
 public:
     using Token = quint64;
-    template <typename T> using Completion = std::function<void(std::optional<QList<T>>)>;
+    template<typename T> using Completion = std::function<void(std::optional<QList<T>>)>;
     using AccessCompletion = std::function<void(std::expected<bool, TodayProviderError>)>;
 
     virtual ~TodayCalendarBackend() = default;
@@ -30,13 +30,12 @@ public:
     // The enabled calendars or task lists in the store's order.
     virtual Token listSources(TodaySourceKind kind, Completion<TodaySource> done) = 0;
     // Every occurrence touching the interval in the selected calendars, neither cut nor ordered.
-    virtual Token fetchEvents(const QSet<QString> &selected, const TodayInterval &interval,
-                              Completion<TodayEvent> done)
+    virtual Token fetchEvents(const QSet<QString> &selected, const TodayInterval &interval, Completion<TodayEvent> done)
         = 0;
     // The open to-dos with a due date in the selected lists, dated in `fallbackZone` when their
     // due date is floating or date-only.
     virtual Token fetchReminders(const QSet<QString> &selected, const TodayInterval &interval,
-                                 const QTimeZone &fallbackZone, Completion<TodayReminder> done)
+        const QTimeZone &fallbackZone, Completion<TodayReminder> done)
         = 0;
     virtual void cancelFetch(Token token) = 0;
     // Nothing on this system asks the user; the answer reports whether the store can be used.

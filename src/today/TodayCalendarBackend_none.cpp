@@ -12,8 +12,8 @@ class NoTodayCalendarBackend final : public TodayCalendarBackend {
 public:
     Token listSources(TodaySourceKind, Completion<TodaySource>) override { return 0; }
     Token fetchEvents(const QSet<QString> &, const TodayInterval &, Completion<TodayEvent>) override { return 0; }
-    Token fetchReminders(const QSet<QString> &, const TodayInterval &, const QTimeZone &,
-                         Completion<TodayReminder>) override
+    Token fetchReminders(
+        const QSet<QString> &, const TodayInterval &, const QTimeZone &, Completion<TodayReminder>) override
     {
         return 0;
     }

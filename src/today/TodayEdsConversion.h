@@ -14,9 +14,9 @@ namespace plenk {
 // Occurrences of the events touching `interval`, recurrences expanded with their overrides;
 // floating and date-only times are read in `defaultZone`.
 [[nodiscard]] QList<TodayEvent> todayEventsFromICalendar(const QString &calendarID, const QByteArray &vcalendar,
-                                                         const TodayInterval &interval, const QTimeZone &defaultZone);
+    const TodayInterval &interval, const QTimeZone &defaultZone);
 // The open to-dos (completed ones left out); floating and date-only due dates use `fallbackZone`.
-[[nodiscard]] QList<TodayReminder> todayRemindersFromICalendar(const QString &listID, const QByteArray &vcalendar,
-                                                               const QTimeZone &fallbackZone);
+[[nodiscard]] QList<TodayReminder> todayRemindersFromICalendar(
+    const QString &listID, const QByteArray &vcalendar, const QTimeZone &fallbackZone);
 
 } // namespace plenk

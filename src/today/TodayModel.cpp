@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-
 using namespace Qt::StringLiterals;
 
 namespace plenk {
@@ -39,7 +38,7 @@ int compareScalars(QStringView a, QStringView b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-template <typename T> struct Keyed {
+template<typename T> struct Keyed {
     T item;
     QString key; // the identifier in NFC
 };
@@ -81,8 +80,8 @@ QString storedText(TodayAccess access)
 
 std::optional<TodayAccess> todayAccessFromText(QStringView text)
 {
-    for (const auto access : { TodayAccess::notDetermined, TodayAccess::fullAccess, TodayAccess::writeOnly,
-                               TodayAccess::denied, TodayAccess::restricted, TodayAccess::unavailable }) {
+    for (const auto access : {TodayAccess::notDetermined, TodayAccess::fullAccess, TodayAccess::writeOnly,
+             TodayAccess::denied, TodayAccess::restricted, TodayAccess::unavailable}) {
         if (text == storedText(access))
             return access;
     }
@@ -121,11 +120,11 @@ TodayInterval dayInterval(const QDateTime &date, const QTimeZone &zone)
     QDateTime end = day.addDays(1).startOfDay(zone);
     if (!end.isValid())
         end = start.addSecs(86400);
-    return { start, end };
+    return {start, end};
 }
 
-std::optional<QDateTime> reminderDueDate(const std::optional<TodayDueComponents> &components,
-                                         const QTimeZone &fallbackZone)
+std::optional<QDateTime> reminderDueDate(
+    const std::optional<TodayDueComponents> &components, const QTimeZone &fallbackZone)
 {
     if (!components || !components->year || !components->month || !components->day)
         return std::nullopt;
@@ -201,7 +200,7 @@ QList<TodayEvent> filterTodayEvents(const QList<TodayEvent> &events, const Today
         if (!overlaps || seen.contains(event.id))
             continue;
         seen.insert(event.id);
-        kept.push_back({ event, event.id.normalized(QString::NormalizationForm_C) });
+        kept.push_back({event, event.id.normalized(QString::NormalizationForm_C)});
     }
     std::ranges::sort(kept, [](const Keyed<TodayEvent> &a, const Keyed<TodayEvent> &b) {
         if (a.item.isAllDay != b.item.isAllDay)
@@ -227,7 +226,7 @@ QList<TodayReminder> filterTodayReminders(const QList<TodayReminder> &reminders,
         if (seen.contains(reminder.id))
             continue;
         seen.insert(reminder.id);
-        kept.push_back({ reminder, reminder.id.normalized(QString::NormalizationForm_C) });
+        kept.push_back({reminder, reminder.id.normalized(QString::NormalizationForm_C)});
     }
     std::ranges::sort(kept, [](const Keyed<TodayReminder> &a, const Keyed<TodayReminder> &b) {
         if (*a.item.dueDate != *b.item.dueDate)

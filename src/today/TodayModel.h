@@ -14,7 +14,7 @@ namespace plenk {
 // copies; the functions at the end keep no state.
 
 enum class TodaySourceKind { calendar, reminders };
-inline constexpr TodaySourceKind allTodaySourceKinds[] = { TodaySourceKind::calendar, TodaySourceKind::reminders };
+inline constexpr TodaySourceKind allTodaySourceKinds[] = {TodaySourceKind::calendar, TodaySourceKind::reminders};
 
 [[nodiscard]] QString storedText(TodaySourceKind kind);
 [[nodiscard]] std::optional<TodaySourceKind> todaySourceKindFromText(QStringView text);
@@ -64,8 +64,8 @@ struct TodayFreshness {
     State state = State::neverLoaded;
     QDateTime updatedAt; // invalid for neverLoaded
 
-    [[nodiscard]] static TodayFreshness current(const QDateTime &at) { return { State::current, at }; }
-    [[nodiscard]] static TodayFreshness stale(const QDateTime &at) { return { State::stale, at }; }
+    [[nodiscard]] static TodayFreshness current(const QDateTime &at) { return {State::current, at}; }
+    [[nodiscard]] static TodayFreshness stale(const QDateTime &at) { return {State::stale, at}; }
     [[nodiscard]] static TodayFreshness neverLoaded() { return {}; }
     [[nodiscard]] bool hasLoaded() const { return state != State::neverLoaded; }
     friend bool operator==(const TodayFreshness &, const TodayFreshness &) = default;
@@ -129,8 +129,8 @@ struct TodayDueComponents {
 
 // The instant a to-do falls due: its own time zone when it has one, else `fallbackZone`; a
 // date-only due date is due at the start of its day. None without a year, month and day.
-[[nodiscard]] std::optional<QDateTime> reminderDueDate(const std::optional<TodayDueComponents> &components,
-                                                       const QTimeZone &fallbackZone);
+[[nodiscard]] std::optional<QDateTime> reminderDueDate(
+    const std::optional<TodayDueComponents> &components, const QTimeZone &fallbackZone);
 
 // Seconds since 2001-01-01 00:00:00 UTC in the shortest text that reads back as the same
 // double, always with a fractional part ("12.0", "12.5", "1000000000.0").
@@ -155,7 +155,7 @@ struct TodayDueComponents {
 [[nodiscard]] QList<TodayEvent> filterTodayEvents(const QList<TodayEvent> &events, const TodayInterval &interval);
 // Open reminders due before the interval's end (overdue ones stay), first of each identifier,
 // by due date, date-only first at the same instant, then by identifier.
-[[nodiscard]] QList<TodayReminder> filterTodayReminders(const QList<TodayReminder> &reminders,
-                                                        const TodayInterval &interval);
+[[nodiscard]] QList<TodayReminder> filterTodayReminders(
+    const QList<TodayReminder> &reminders, const TodayInterval &interval);
 
 } // namespace plenk

@@ -56,8 +56,7 @@ public:
         QSet<QString> selected, TodayInterval interval, TodayCancelToken *cancel = nullptr)
         = 0;
     // Asks for access to the kind (nothing is shown on this system) and returns it as it then reads.
-    [[nodiscard]] virtual QCoro::Task<std::expected<TodayAccess, TodayFailure>> requestAccess(TodaySourceKind kind)
-        = 0;
+    [[nodiscard]] virtual QCoro::Task<std::expected<TodayAccess, TodayFailure>> requestAccess(TodaySourceKind kind) = 0;
     // Ends every read in flight cancelled; the next read starts afresh.
     virtual void reset() = 0;
 

@@ -33,7 +33,7 @@ TodayStoreAvailability::~TodayStoreAvailability() = default;
 
 QStringList TodayStoreAvailability::serviceNames()
 {
-    return { u"org.gnome.evolution.dataserver.Sources5"_s, u"org.gnome.evolution.dataserver.Calendar8"_s };
+    return {u"org.gnome.evolution.dataserver.Sources5"_s, u"org.gnome.evolution.dataserver.Calendar8"_s};
 }
 
 void TodayStoreAvailability::ask()
@@ -89,9 +89,8 @@ void TodayStoreAvailability::ask()
         });
     }
     watch(QDBusMessage::createMethodCall(daemon, path, daemon, u"ListActivatableNames"_s),
-          [answers](QDBusPendingCallWatcher &call) {
-              answers->reachable += QDBusPendingReply<QStringList>(call).value();
-          });
+        [answers](
+            QDBusPendingCallWatcher &call) { answers->reachable += QDBusPendingReply<QStringList>(call).value(); });
 }
 
 void TodayStoreAvailability::setAccess(TodayAccess access)

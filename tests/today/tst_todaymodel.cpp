@@ -23,12 +23,12 @@ TodayInterval shownDay()
 
 TodayEvent makeEvent(const QString &id, QDateTime start, QDateTime end, bool allDay = false)
 {
-    return { id, u"C"_s, id, std::move(start), std::move(end), allDay };
+    return {id, u"C"_s, id, std::move(start), std::move(end), allDay};
 }
 
 TodayReminder makeReminder(const QString &id, std::optional<QDateTime> due, bool hasTime = true, bool completed = false)
 {
-    return { id, u"L"_s, id, std::move(due), hasTime, completed };
+    return {id, u"L"_s, id, std::move(due), hasTime, completed};
 }
 
 QStringList ids(const auto &items)
@@ -98,14 +98,14 @@ private Q_SLOTS:
         QTest::newRow("zero length at the end") << makeEvent(u"a"_s, shownDay().end, shownDay().end) << false;
         QTest::newRow("starts at the end") << makeEvent(u"a"_s, shownDay().end, shownDay().end.addSecs(60)) << false;
         QTest::newRow("ends before it starts") << makeEvent(u"a"_s, at(10), at(9)) << false;
-        QTest::newRow("starts just before the end") << makeEvent(u"a"_s, shownDay().end.addSecs(-1), shownDay().end)
-                                                    << true;
+        QTest::newRow("starts just before the end")
+            << makeEvent(u"a"_s, shownDay().end.addSecs(-1), shownDay().end) << true;
     }
     void eventEdges()
     {
         QFETCH(TodayEvent, candidate);
         QFETCH(bool, kept);
-        QCOMPARE(filterTodayEvents({ candidate }, shownDay()).size(), kept ? 1 : 0);
+        QCOMPARE(filterTodayEvents({candidate}, shownDay()).size(), kept ? 1 : 0);
     }
 
     void eventOrderAndDuplicates()
@@ -117,7 +117,7 @@ private Q_SLOTS:
             makeEvent(u"b"_s, at(7), at(8)), // a later duplicate loses, whatever it holds
             makeEvent(u"early"_s, at(6), at(7)),
         };
-        QCOMPARE(ids(filterTodayEvents(events, shownDay())), (QStringList { u"late"_s, u"early"_s, u"a"_s, u"b"_s }));
+        QCOMPARE(ids(filterTodayEvents(events, shownDay())), (QStringList {u"late"_s, u"early"_s, u"a"_s, u"b"_s}));
         QCOMPARE(filterTodayEvents(events, shownDay()).last().start, at(9));
     }
 
@@ -138,8 +138,8 @@ private Q_SLOTS:
         QFETCH(QString, larger);
         QVERIFY(todayIDLess(smaller, larger));
         QVERIFY(!todayIDLess(larger, smaller));
-        const QList<TodayEvent> events { makeEvent(larger, at(9), at(10)), makeEvent(smaller, at(9), at(10)) };
-        QCOMPARE(ids(filterTodayEvents(events, shownDay())), (QStringList { smaller, larger }));
+        const QList<TodayEvent> events {makeEvent(larger, at(9), at(10)), makeEvent(smaller, at(9), at(10))};
+        QCOMPARE(ids(filterTodayEvents(events, shownDay())), (QStringList {smaller, larger}));
     }
 
     void reminderEdges_data()
@@ -156,22 +156,19 @@ private Q_SLOTS:
     {
         QFETCH(TodayReminder, candidate);
         QFETCH(bool, kept);
-        QCOMPARE(filterTodayReminders({ candidate }, shownDay()).size(), kept ? 1 : 0);
+        QCOMPARE(filterTodayReminders({candidate}, shownDay()).size(), kept ? 1 : 0);
     }
 
     void reminderOrder()
     {
         const QList<TodayReminder> reminders {
-            makeReminder(u"timed-b"_s, at(0)),
-            makeReminder(u"timed-a"_s, at(0)),
-            makeReminder(u"later"_s, at(9)),
-            makeReminder(u"date-b"_s, at(0), false),
-            makeReminder(u"date-a"_s, at(0), false),
+            makeReminder(u"timed-b"_s, at(0)), makeReminder(u"timed-a"_s, at(0)), makeReminder(u"later"_s, at(9)),
+            makeReminder(u"date-b"_s, at(0), false), makeReminder(u"date-a"_s, at(0), false),
             makeReminder(u"overdue"_s, at(9, 0, -2)),
             makeReminder(u"date-a"_s, at(1), false), // duplicate: the first stays
         };
         QCOMPARE(ids(filterTodayReminders(reminders, shownDay())),
-                 (QStringList { u"overdue"_s, u"date-a"_s, u"date-b"_s, u"timed-a"_s, u"timed-b"_s, u"later"_s }));
+            (QStringList {u"overdue"_s, u"date-a"_s, u"date-b"_s, u"timed-a"_s, u"timed-b"_s, u"later"_s}));
     }
 
     void dueDate_data()
@@ -179,15 +176,15 @@ private Q_SLOTS:
         QTest::addColumn<TodayDueComponents>("components");
         QTest::addColumn<QDateTime>("expected");
         QTest::newRow("date only, no zone: start of day in the fallback")
-            << TodayDueComponents { 2024, 3, 10, {}, {}, {}, {} } << QDateTime(QDate(2024, 3, 10), QTime(0, 0), newYork);
-        QTest::newRow("date only in its own zone")
-            << TodayDueComponents { 2024, 3, 10, {}, {}, {}, berlin } << QDateTime(QDate(2024, 3, 10), QTime(0, 0), berlin);
-        QTest::newRow("floating time") << TodayDueComponents { 2024, 3, 10, 15, 30, {}, {} }
+            << TodayDueComponents {2024, 3, 10, {}, {}, {}, {}} << QDateTime(QDate(2024, 3, 10), QTime(0, 0), newYork);
+        QTest::newRow("date only in its own zone") << TodayDueComponents {2024, 3, 10, {}, {}, {}, berlin}
+                                                   << QDateTime(QDate(2024, 3, 10), QTime(0, 0), berlin);
+        QTest::newRow("floating time") << TodayDueComponents {2024, 3, 10, 15, 30, {}, {}}
                                        << QDateTime(QDate(2024, 3, 10), QTime(15, 30), newYork);
-        QTest::newRow("hour only") << TodayDueComponents { 2024, 3, 10, 0, {}, {}, berlin }
+        QTest::newRow("hour only") << TodayDueComponents {2024, 3, 10, 0, {}, {}, berlin}
                                    << QDateTime(QDate(2024, 3, 10), QTime(0, 0), berlin);
-        QTest::newRow("no day") << TodayDueComponents { 2024, 3, {}, {}, {}, {}, {} } << QDateTime();
-        QTest::newRow("no such date") << TodayDueComponents { 2024, 2, 30, {}, {}, {}, {} } << QDateTime();
+        QTest::newRow("no day") << TodayDueComponents {2024, 3, {}, {}, {}, {}, {}} << QDateTime();
+        QTest::newRow("no such date") << TodayDueComponents {2024, 2, 30, {}, {}, {}, {}} << QDateTime();
     }
     void dueDate()
     {
@@ -196,7 +193,7 @@ private Q_SLOTS:
         const auto due = reminderDueDate(components, newYork);
         QCOMPARE(due.value_or(QDateTime()), expected);
         QVERIFY(!reminderDueDate(std::nullopt, newYork));
-        QCOMPARE(TodayDueComponents({ 2024, 3, 10, 0, {}, {}, {} }).hasTime(), true);
+        QCOMPARE(TodayDueComponents({2024, 3, 10, 0, {}, {}, {}}).hasTime(), true);
     }
 
     void selectedSourceCount_data()
@@ -213,21 +210,22 @@ private Q_SLOTS:
         QFETCH(int, expected);
         TodayConnection connection;
         connection.access = access;
-        connection.sources = { { u"work"_s, TodaySourceKind::calendar, u"Work"_s, u"Me"_s },
-                               { u"home"_s, TodaySourceKind::calendar, u"Home"_s, u"Me"_s } };
-        connection.selectedIDs = { u"work"_s, u"gone"_s };
+        connection.sources = {{u"work"_s, TodaySourceKind::calendar, u"Work"_s, u"Me"_s},
+            {u"home"_s, TodaySourceKind::calendar, u"Home"_s, u"Me"_s}};
+        connection.selectedIDs = {u"work"_s, u"gone"_s};
         QCOMPARE(connection.selectedSourceCount(), expected);
     }
 
     void sentences()
     {
         QCOMPARE(message(TodayProviderError::noReadAccess),
-                 u"Reading access is unavailable. Check this connection before trying again."_s);
+            u"Reading access is unavailable. Check this connection before trying again."_s);
         QCOMPARE(message(TodayProviderError::requestFailed),
-                 u"The system could not finish the access request. You can try connecting again."_s);
+            u"The system could not finish the access request. You can try connecting again."_s);
         QCOMPARE(message(TodayProviderError::readFailed),
-                 u"This connection could not refresh. Try again when it is available."_s);
-        QCOMPARE(message(TodayProviderError::timedOut), u"This connection took too long to respond. You can try again."_s);
+            u"This connection could not refresh. Try again when it is available."_s);
+        QCOMPARE(
+            message(TodayProviderError::timedOut), u"This connection took too long to respond. You can try again."_s);
         QCOMPARE(todayEventTitle(QString()), u"Untitled event"_s);
         QCOMPARE(todayEventTitle(u" "_s), u" "_s);
         QCOMPARE(todayReminderTitle(QString()), u"Untitled reminder"_s);
@@ -238,8 +236,8 @@ private Q_SLOTS:
     {
         for (const auto kind : allTodaySourceKinds)
             QCOMPARE(todaySourceKindFromText(storedText(kind)), kind);
-        for (const auto access : { TodayAccess::notDetermined, TodayAccess::fullAccess, TodayAccess::writeOnly,
-                                   TodayAccess::denied, TodayAccess::restricted, TodayAccess::unavailable })
+        for (const auto access : {TodayAccess::notDetermined, TodayAccess::fullAccess, TodayAccess::writeOnly,
+                 TodayAccess::denied, TodayAccess::restricted, TodayAccess::unavailable})
             QCOMPARE(todayAccessFromText(storedText(access)), access);
         QCOMPARE(storedText(TodayAccess::fullAccess), u"fullAccess"_s);
         QVERIFY(!todaySourceKindFromText(u"Calendar"));
