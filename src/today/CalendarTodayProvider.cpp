@@ -7,34 +7,37 @@
 #include <QThread>
 #include <QUuid>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
 
 namespace plenk {
 
 namespace {
 
-// Wakes the coroutine waiting for one worker answer.
-class TodayReply final : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void settled();
-};
-
-// What one read is waiting for. Answers arrive from the worker's thread through the
-// application object, which outlives every read, so an answer to a read that already ended
-// (cancelled) has somewhere harmless to land.
+// What one read is waiting for, and the coroutine waiting for it. Answers arrive from the
+// worker's thread through the application object, which outlives every read, so an answer to
+// a read that already ended (cancelled) has somewhere harmless to land. The first settle wins
+// and resumes the read directly.
 template<typename T> struct Pending {
     std::optional<std::expected<T, TodayFailure>> result;
-    QPointer<TodayReply> reply;
+    std::coroutine_handle<> waiter;
 
     void settle(std::expected<T, TodayFailure> outcome)
     {
         if (result)
             return;
         result = std::move(outcome);
-        if (reply)
-            Q_EMIT reply->settled();
+        if (const auto resume = std::exchange(waiter, {}))
+            resume.resume();
     }
+};
+
+// Awaits a Pending; a copy of it awaits the same one.
+template<typename T> struct Wait {
+    std::shared_ptr<Pending<T>> pending;
+
+    bool await_ready() const noexcept { return pending->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { pending->waiter = handle; }
+    void await_resume() const noexcept { }
 };
 
 } // namespace
@@ -129,9 +132,9 @@ void CalendarTodayProvider::reset()
     ++m_epoch;
 }
 
-template<typename T, typename Start>
+template<typename T>
 QCoro::Task<std::expected<T, TodayFailure>> CalendarTodayProvider::viaWorker(
-    std::optional<TodaySourceKind> kind, TodayCancelToken *cancel, Start start)
+    std::optional<TodaySourceKind> kind, TodayCancelToken *cancel, StartOn<T> start)
 {
     const QPointer<CalendarTodayProvider> self(this);
     const QPointer<TodayCancelToken> token(cancel);
@@ -139,14 +142,13 @@ QCoro::Task<std::expected<T, TodayFailure>> CalendarTodayProvider::viaWorker(
     const std::shared_ptr<WorkerSlot> slot = worker();
     const QUuid id = QUuid::createUuid();
 
-    TodayReply reply;
     auto pending = std::make_shared<Pending<T>>();
-    pending->reply = &reply;
+    QMetaObject::Connection cancelling;
     if (token) {
-        connect(token, &TodayCancelToken::cancelled, &reply, [pending, slot, id] {
-            pending->settle(std::unexpected(TodayFailure::cancelled()));
+        cancelling = connect(token, &TodayCancelToken::cancelled, token, [pending, slot, id] {
             if (!slot->stopped)
                 slot->worker->cancel(id);
+            pending->settle(std::unexpected(TodayFailure::cancelled()));
         });
     }
     start(*slot->worker, id, [pending](std::expected<T, TodayFailure> outcome) {
@@ -155,8 +157,10 @@ QCoro::Task<std::expected<T, TodayFailure>> CalendarTodayProvider::viaWorker(
             [pending, outcome = std::move(outcome)]() mutable { pending->settle(std::move(outcome)); },
             Qt::QueuedConnection);
     });
-    if (!pending->result)
-        co_await qCoro(&reply, &TodayReply::settled);
+    // A named awaiter: g++ 12 can destroy a temporary in a co_await expression twice.
+    Wait<T> wait {pending};
+    co_await wait;
+    QObject::disconnect(cancelling);
 
     if (!self || (token && token->isCancelled()) || self->m_epoch != epoch)
         co_return std::unexpected(TodayFailure::cancelled());
@@ -169,13 +173,17 @@ QCoro::Task<std::expected<T, TodayFailure>> CalendarTodayProvider::viaWorker(
     co_return std::move(*pending->result);
 }
 
+// Each read names its worker call and its task before awaiting: g++ 12 can destroy a temporary
+// in a co_await expression twice.
 QCoro::Task<std::expected<QList<TodaySource>, TodayFailure>> CalendarTodayProvider::sources(
     TodaySourceKind kind, TodayCancelToken *cancel)
 {
     if (const auto refused = checkAccess(kind, cancel))
         co_return std::unexpected(*refused);
-    co_return co_await viaWorker<QList<TodaySource>>(kind, cancel,
-        [kind](CalendarTodayWorker &worker, QUuid id, auto done) { worker.sources(id, kind, std::move(done)); });
+    StartOn<QList<TodaySource>> start
+        = [kind](CalendarTodayWorker &worker, QUuid id, auto done) { worker.sources(id, kind, std::move(done)); };
+    auto read = viaWorker<QList<TodaySource>>(kind, cancel, std::move(start));
+    co_return co_await read;
 }
 
 QCoro::Task<std::expected<QList<TodayEvent>, TodayFailure>> CalendarTodayProvider::events(
@@ -185,10 +193,11 @@ QCoro::Task<std::expected<QList<TodayEvent>, TodayFailure>> CalendarTodayProvide
         co_return std::unexpected(*refused);
     if (selected.isEmpty())
         co_return QList<TodayEvent> {};
-    co_return co_await viaWorker<QList<TodayEvent>>(
-        TodaySourceKind::calendar, cancel, [&selected, interval](CalendarTodayWorker &worker, QUuid id, auto done) {
-            worker.events(id, selected, interval, std::move(done));
-        });
+    StartOn<QList<TodayEvent>> start = [selected, interval](CalendarTodayWorker &worker, QUuid id, auto done) {
+        worker.events(id, selected, interval, std::move(done));
+    };
+    auto read = viaWorker<QList<TodayEvent>>(TodaySourceKind::calendar, cancel, std::move(start));
+    co_return co_await read;
 }
 
 QCoro::Task<std::expected<QList<TodayReminder>, TodayFailure>> CalendarTodayProvider::reminders(
@@ -199,18 +208,19 @@ QCoro::Task<std::expected<QList<TodayReminder>, TodayFailure>> CalendarTodayProv
     if (selected.isEmpty())
         co_return QList<TodayReminder> {};
     const QTimeZone zone = m_currentZone();
-    co_return co_await viaWorker<QList<TodayReminder>>(TodaySourceKind::reminders, cancel,
-        [&selected, interval, zone](CalendarTodayWorker &worker, QUuid id, auto done) {
-            worker.reminders(id, selected, interval, zone, std::move(done));
-        });
+    StartOn<QList<TodayReminder>> start = [selected, interval, zone](CalendarTodayWorker &worker, QUuid id, auto done) {
+        worker.reminders(id, selected, interval, zone, std::move(done));
+    };
+    auto read = viaWorker<QList<TodayReminder>>(TodaySourceKind::reminders, cancel, std::move(start));
+    co_return co_await read;
 }
 
 QCoro::Task<std::expected<TodayAccess, TodayFailure>> CalendarTodayProvider::requestAccess(TodaySourceKind kind)
 {
-    co_return co_await viaWorker<TodayAccess>(std::nullopt, nullptr,
-        [kind](CalendarTodayWorker &worker, QUuid id, auto done) { worker.requestAccess(id, kind, std::move(done)); });
+    StartOn<TodayAccess> start
+        = [kind](CalendarTodayWorker &worker, QUuid id, auto done) { worker.requestAccess(id, kind, std::move(done)); };
+    auto request = viaWorker<TodayAccess>(std::nullopt, nullptr, std::move(start));
+    co_return co_await request;
 }
 
 } // namespace plenk
-
-#include "CalendarTodayProvider.moc"

@@ -54,9 +54,11 @@ private:
 
     [[nodiscard]] std::optional<TodayFailure> checkAccess(TodaySourceKind kind, TodayCancelToken *cancel) const;
     std::shared_ptr<WorkerSlot> worker();
-    template<typename T, typename Start>
+    template<typename T>
+    using StartOn = std::function<void(CalendarTodayWorker &, QUuid, CalendarTodayWorker::Done<T>)>;
+    template<typename T>
     QCoro::Task<std::expected<T, TodayFailure>> viaWorker(
-        std::optional<TodaySourceKind> kind, TodayCancelToken *cancel, Start start);
+        std::optional<TodaySourceKind> kind, TodayCancelToken *cancel, StartOn<T> start);
     void retireWorker();
 
     AccessReader m_readAuthorization;

@@ -30,8 +30,7 @@ struct FakeStore {
     bool startNothing = false; // fetches return no token
 
     using Completion = std::variant<TodayCalendarBackend::Completion<TodaySource>,
-                                    TodayCalendarBackend::Completion<TodayEvent>,
-                                    TodayCalendarBackend::Completion<TodayReminder>>;
+        TodayCalendarBackend::Completion<TodayEvent>, TodayCalendarBackend::Completion<TodayReminder>>;
     std::map<TodayCalendarBackend::Token, Completion> held;
     std::vector<TodayCalendarBackend::Token> cancelled;
     std::vector<TodayCalendarBackend::AccessCompletion> heldAccess;
@@ -93,7 +92,7 @@ struct FakeStore {
                 fail ? done(std::nullopt) : done(store->reminders);
             }
         };
-        std::visit(Answer { this, fail }, completion);
+        std::visit(Answer {this, fail}, completion);
     }
     int sleepCount()
     {
@@ -137,8 +136,8 @@ public:
     {
         return start(std::move(done));
     }
-    Token fetchReminders(const QSet<QString> &, const TodayInterval &, const QTimeZone &zone,
-                         Completion<TodayReminder> done) override
+    Token fetchReminders(
+        const QSet<QString> &, const TodayInterval &, const QTimeZone &zone, Completion<TodayReminder> done) override
     {
         {
             QMutexLocker lock(&m_store->mutex);
@@ -162,7 +161,7 @@ public:
     }
 
 private:
-    template <typename T> Token start(Completion<T> done)
+    template<typename T> Token start(Completion<T> done)
     {
         QMutexLocker lock(&m_store->mutex);
         if (m_store->startNothing)
@@ -224,11 +223,10 @@ private:
 
 inline std::unique_ptr<CalendarTodayWorker> makeFakeWorker(const std::shared_ptr<FakeStore> &store)
 {
-    return std::make_unique<CalendarTodayWorker>(
-        [store] { return std::make_unique<FakeBackend>(store); },
+    return std::make_unique<CalendarTodayWorker>([store] { return std::make_unique<FakeBackend>(store); },
         [store](TodaySourceKind kind) { return store->access(kind); },
         [store](double seconds, std::function<void()> elapsed) -> std::unique_ptr<QObject> {
-            auto sleep = std::make_shared<FakeStore::Sleep>(FakeStore::Sleep { seconds, std::move(elapsed), true });
+            auto sleep = std::make_shared<FakeStore::Sleep>(FakeStore::Sleep {seconds, std::move(elapsed), true});
             QMutexLocker lock(&store->mutex);
             store->sleeps.push_back(sleep);
             return std::make_unique<FakeSleepHandle>(store, sleep);

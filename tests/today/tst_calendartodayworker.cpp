@@ -21,7 +21,7 @@ QDateTime at(int hour)
 }
 
 // Answers delivered on the worker's thread, read by the test.
-template <typename T> class Answers {
+template<typename T> class Answers {
 public:
     CalendarTodayWorker::Done<T> done()
     {
@@ -49,7 +49,7 @@ private:
 const TodayFailure cancelled = TodayFailure::cancelled();
 TodayFailure failed(TodayProviderError error)
 {
-    return { error };
+    return {error};
 }
 
 // Every request posted before this one has been handled once its answer is in: the worker
@@ -69,8 +69,8 @@ private Q_SLOTS:
     void sourcesPassUnchangedAndTheBackendIsMadeOnce()
     {
         auto store = std::make_shared<FakeStore>();
-        store->sources = { { u"b"_s, TodaySourceKind::calendar, u"B"_s, u"On this computer"_s },
-                           { u"a"_s, TodaySourceKind::calendar, QString(), u"Work"_s } };
+        store->sources = {{u"b"_s, TodaySourceKind::calendar, u"B"_s, u"On this computer"_s},
+            {u"a"_s, TodaySourceKind::calendar, QString(), u"Work"_s}};
         Answers<QList<TodaySource>> answers;
         WorkerRun worker(store);
         QCOMPARE(store->backendsMade.load(), 0);
@@ -85,14 +85,14 @@ private Q_SLOTS:
     {
         auto store = std::make_shared<FakeStore>();
         store->events = {
-            { u"C|late"_s, u"C"_s, u"Late"_s, at(15), at(16), false },
-            { u"X|other"_s, u"X"_s, u"Other calendar"_s, at(9), at(10), false },
-            { u"C|yesterday"_s, u"C"_s, u"Yesterday"_s, at(0).addDays(-1), at(0), false },
-            { u"C|early"_s, u"C"_s, u"Early"_s, at(9), at(10), false },
+            {u"C|late"_s, u"C"_s, u"Late"_s, at(15), at(16), false},
+            {u"X|other"_s, u"X"_s, u"Other calendar"_s, at(9), at(10), false},
+            {u"C|yesterday"_s, u"C"_s, u"Yesterday"_s, at(0).addDays(-1), at(0), false},
+            {u"C|early"_s, u"C"_s, u"Early"_s, at(9), at(10), false},
         };
         Answers<QList<TodayEvent>> answers;
         WorkerRun worker(store);
-        worker->events(QUuid::createUuid(), { u"C"_s }, shownDay(), answers.done());
+        worker->events(QUuid::createUuid(), {u"C"_s}, shownDay(), answers.done());
         QTRY_COMPARE(answers.count(), 1);
         QCOMPARE(answers.at(0).value().size(), 2);
         QCOMPARE(answers.at(0).value().at(0).id, u"C|early"_s);
@@ -133,10 +133,10 @@ private Q_SLOTS:
     {
         auto store = std::make_shared<FakeStore>();
         store->answerAtOnce = false;
-        store->reminders = { { u"L|r"_s, u"L"_s, u"R"_s, at(9), true, false } };
+        store->reminders = {{u"L|r"_s, u"L"_s, u"R"_s, at(9), true, false}};
         Answers<QList<TodayReminder>> answers;
         WorkerRun worker(store);
-        worker->reminders(QUuid::createUuid(), { u"L"_s }, shownDay(), zone, answers.done());
+        worker->reminders(QUuid::createUuid(), {u"L"_s}, shownDay(), zone, answers.done());
         QTRY_COMPARE(store->heldTokens().size(), size_t(1));
         store->remindersAccess = TodayAccess::unavailable;
         store->answer(store->heldTokens().front());
@@ -161,7 +161,7 @@ private Q_SLOTS:
             QMutexLocker lock(&store->mutex);
             store->startNothing = true;
         }
-        worker->reminders(QUuid::createUuid(), { u"gone"_s }, shownDay(), zone, noList.done());
+        worker->reminders(QUuid::createUuid(), {u"gone"_s}, shownDay(), zone, noList.done());
         QTRY_COMPARE(noList.count(), 1);
         QVERIFY(noList.at(0).value().isEmpty());
     }
@@ -172,7 +172,7 @@ private Q_SLOTS:
         store->answerAtOnce = false;
         Answers<QList<TodayEvent>> answers;
         WorkerRun worker(store);
-        worker->events(QUuid::createUuid(), { u"C"_s }, shownDay(), answers.done());
+        worker->events(QUuid::createUuid(), {u"C"_s}, shownDay(), answers.done());
         QTRY_COMPARE(store->sleepCount(), 1);
         QCOMPARE(store->sleepAt(0)->seconds, 15.0);
         const auto token = store->heldTokens().front();
@@ -180,7 +180,7 @@ private Q_SLOTS:
         store->release(0);
         QTRY_COMPARE(answers.count(), 1);
         QCOMPARE(answers.at(0).error(), failed(TodayProviderError::timedOut));
-        QCOMPARE(store->cancelledTokens(), std::vector { token });
+        QCOMPARE(store->cancelledTokens(), std::vector {token});
 
         store->answer(token);
         store->release(0);
@@ -193,13 +193,13 @@ private Q_SLOTS:
     {
         auto store = std::make_shared<FakeStore>();
         store->answerAtOnce = false;
-        store->reminders = { { u"L|r"_s, u"L"_s, u"R"_s, at(9), true, false } };
+        store->reminders = {{u"L|r"_s, u"L"_s, u"R"_s, at(9), true, false}};
         Answers<QList<TodayReminder>> first;
         Answers<QList<TodayReminder>> second;
         WorkerRun worker(store);
         const QUuid firstID = QUuid::createUuid();
-        worker->reminders(firstID, { u"L"_s }, shownDay(), zone, first.done());
-        worker->reminders(QUuid::createUuid(), { u"L"_s }, shownDay(), zone, second.done());
+        worker->reminders(firstID, {u"L"_s}, shownDay(), zone, first.done());
+        worker->reminders(QUuid::createUuid(), {u"L"_s}, shownDay(), zone, second.done());
         QTRY_COMPARE(store->sleepCount(), 2);
         const auto tokens = store->heldTokens();
         QCOMPARE(tokens.size(), size_t(2));
@@ -207,7 +207,7 @@ private Q_SLOTS:
         worker->cancel(firstID);
         QTRY_COMPARE(first.count(), 1);
         QCOMPARE(first.at(0).error(), cancelled);
-        QCOMPARE(store->cancelledTokens(), std::vector { tokens.at(0) });
+        QCOMPARE(store->cancelledTokens(), std::vector {tokens.at(0)});
         QVERIFY(!store->sleepAlive(0));
         QVERIFY(store->sleepAlive(1));
         QCOMPARE(second.count(), 0);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         Answers<QList<TodaySource>> after;
         Answers<TodayAccess> accessAfter;
         WorkerRun worker(store);
-        worker->events(QUuid::createUuid(), { u"C"_s }, shownDay(), pending.done());
+        worker->events(QUuid::createUuid(), {u"C"_s}, shownDay(), pending.done());
         worker->requestAccess(QUuid::createUuid(), TodaySourceKind::reminders, asking.done());
         QTRY_COMPARE(store->sleepCount(), 2);
 
