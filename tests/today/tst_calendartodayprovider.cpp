@@ -19,7 +19,7 @@ TodayInterval shownDay()
 }
 
 // The outcome of a provider read, once it has ended.
-template <typename T> auto collect(QCoro::Task<std::expected<T, TodayFailure>> task)
+template<typename T> auto collect(QCoro::Task<std::expected<T, TodayFailure>> task)
 {
     auto outcome = std::make_shared<std::optional<std::expected<T, TodayFailure>>>();
     task.then([outcome](std::expected<T, TodayFailure> value) { *outcome = std::move(value); });
@@ -27,18 +27,18 @@ template <typename T> auto collect(QCoro::Task<std::expected<T, TodayFailure>> t
 }
 
 const TodayFailure cancelled = TodayFailure::cancelled();
-const TodayFailure noReadAccess { TodayProviderError::noReadAccess };
+const TodayFailure noReadAccess {TodayProviderError::noReadAccess};
 
 struct Fixture {
     std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
     int workersMade = 0;
-    std::unique_ptr<CalendarTodayProvider> provider = std::make_unique<CalendarTodayProvider>(
-        [store = store](TodaySourceKind kind) { return store->access(kind); },
-        [this] {
-            ++workersMade;
-            return makeFakeWorker(store);
-        },
-        [] { return berlin; });
+    std::unique_ptr<CalendarTodayProvider> provider
+        = std::make_unique<CalendarTodayProvider>([store = store](TodaySourceKind kind) { return store->access(kind); },
+            [this] {
+                ++workersMade;
+                return makeFakeWorker(store);
+            },
+            [] { return berlin; });
 
     void hold()
     {
@@ -81,10 +81,10 @@ private Q_SLOTS:
     void oneWorkerServesEveryRead()
     {
         Fixture f;
-        f.store->sources = { { u"a"_s, TodaySourceKind::reminders, u"A"_s, u"On this computer"_s } };
-        f.store->reminders = { { u"a|1"_s, u"a"_s, u"One"_s, shownDay().start, false, false } };
+        f.store->sources = {{u"a"_s, TodaySourceKind::reminders, u"A"_s, u"On this computer"_s}};
+        f.store->reminders = {{u"a|1"_s, u"a"_s, u"One"_s, shownDay().start, false, false}};
         const auto first = collect(f.provider->sources(TodaySourceKind::reminders));
-        const auto second = collect(f.provider->reminders({ u"a"_s }, shownDay()));
+        const auto second = collect(f.provider->reminders({u"a"_s}, shownDay()));
         QTRY_VERIFY(first->has_value() && second->has_value());
         QCOMPARE(first->value().value(), f.store->sources);
         QCOMPARE(second->value().value(), f.store->reminders);
@@ -99,9 +99,9 @@ private Q_SLOTS:
     {
         Fixture f;
         f.hold();
-        f.store->events = { { u"C|1"_s, u"C"_s, u"One"_s, shownDay().start, shownDay().start, false } };
+        f.store->events = {{u"C|1"_s, u"C"_s, u"One"_s, shownDay().start, shownDay().start, false}};
         TodayCancelToken token;
-        const auto read = collect(f.provider->events({ u"C"_s }, shownDay(), &token));
+        const auto read = collect(f.provider->events({u"C"_s}, shownDay(), &token));
         QTRY_COMPARE(f.store->heldTokens().size(), size_t(1));
         QVERIFY(!read->has_value());
         token.cancel();
@@ -156,7 +156,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.hold();
-        const auto read = collect(f.provider->reminders({ u"L"_s }, shownDay()));
+        const auto read = collect(f.provider->reminders({u"L"_s}, shownDay()));
         QTRY_COMPARE(f.store->heldTokens().size(), size_t(1));
         f.provider.reset();
         QTRY_VERIFY(read->has_value());
