@@ -58,8 +58,8 @@ private Q_SLOTS:
                                 "RECURRENCE-ID;TZID=America/New_York:20240311T080000\r\n"
                                 "DTSTART;TZID=America/New_York:20240310T150000\r\n"
                                 "DTEND;TZID=America/New_York:20240310T151500\r\nEND:VEVENT\r\n";
-        const auto events = filterTodayEvents(todayEventsFromICalendar(u"cal"_s, calendar(body), march10(), newYork),
-                                              march10());
+        const auto events
+            = filterTodayEvents(todayEventsFromICalendar(u"cal"_s, calendar(body), march10(), newYork), march10());
         QCOMPARE(events.size(), 1);
         const TodayEvent &moved = events.first();
         // The moved occurrence keeps its place in the series: 11 March 08:00 EDT = 12:00 UTC.
@@ -85,8 +85,8 @@ private Q_SLOTS:
                                 "DURATION:PT30M\r\nEND:VEVENT\r\n"
                                 "BEGIN:VEVENT\r\nUID:gone\r\nSUMMARY:Off\r\nSTATUS:CANCELLED\r\n"
                                 "DTSTART:20240310T180000Z\r\nDTEND:20240310T190000Z\r\nEND:VEVENT\r\n";
-        const auto events = filterTodayEvents(todayEventsFromICalendar(u"cal"_s, calendar(body), march10(), newYork),
-                                              march10());
+        const auto events
+            = filterTodayEvents(todayEventsFromICalendar(u"cal"_s, calendar(body), march10(), newYork), march10());
         QCOMPARE(events.size(), 3);
         // 10 March 00:00 EST is 05:00 UTC: 731739600 s after the reference date.
         QCOMPARE(events.at(0).id, u"cal|holiday|731739600.0"_s);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QStringList order;
         for (const auto &reminder : shown)
             order.append(reminder.id);
-        QCOMPARE(order, (QStringList { u"list|date"_s, u"list|berlin"_s, u"list|utc"_s, u"list|floating"_s }));
+        QCOMPARE(order, (QStringList {u"list|date"_s, u"list|berlin"_s, u"list|utc"_s, u"list|floating"_s}));
     }
 };
 
