@@ -38,10 +38,33 @@ int compareScalars(QStringView a, QStringView b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-template<typename T> struct Keyed {
-    T item;
-    QString key; // the identifier in NFC
+// One kept item's sort keys, in order: `first` (all-day before timed), the instant, `second`
+// (date-only before timed), then the identifier in NFC.
+struct Keyed {
+    qsizetype index;
+    int first;
+    qint64 instant;
+    int second;
+    QString key;
 };
+
+bool keyedLess(const Keyed &a, const Keyed &b)
+{
+    if (a.first != b.first)
+        return a.first < b.first;
+    if (a.instant != b.instant)
+        return a.instant < b.instant;
+    if (a.second != b.second)
+        return a.second < b.second;
+    return compareScalars(a.key, b.key) < 0;
+}
+
+// Text below U+0300 holds no combining mark and is already in NFC; the rest is composed.
+QString nfc(const QString &text)
+{
+    const bool plain = std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x300; });
+    return plain ? text : text.normalized(QString::NormalizationForm_C);
+}
 
 } // namespace
 
@@ -187,58 +210,55 @@ QString todayLocalAccountTitle()
 
 bool todayIDLess(const QString &a, const QString &b)
 {
-    return compareScalars(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C)) < 0;
+    return compareScalars(nfc(a), nfc(b)) < 0;
 }
 
 QList<TodayEvent> filterTodayEvents(const QList<TodayEvent> &events, const TodayInterval &interval)
 {
-    std::vector<Keyed<TodayEvent>> kept;
+    // Instants as milliseconds once each: comparing zoned QDateTimes converts them every time.
+    const qint64 dayStart = interval.start.toMSecsSinceEpoch();
+    const qint64 dayEnd = interval.end.toMSecsSinceEpoch();
+    std::vector<Keyed> kept;
     QSet<QString> seen;
-    for (const auto &event : events) {
-        const bool overlaps = event.end >= event.start && event.start < interval.end
-            && (event.end > interval.start || (event.start == event.end && event.start >= interval.start));
+    seen.reserve(events.size());
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const TodayEvent &event = events.at(i);
+        const qint64 start = event.start.toMSecsSinceEpoch();
+        const qint64 end = event.end.toMSecsSinceEpoch();
+        const bool overlaps = end >= start && start < dayEnd && (end > dayStart || (start == end && start >= dayStart));
         if (!overlaps || seen.contains(event.id))
             continue;
         seen.insert(event.id);
-        kept.push_back({event, event.id.normalized(QString::NormalizationForm_C)});
+        kept.push_back({i, event.isAllDay ? 0 : 1, start, 0, nfc(event.id)});
     }
-    std::ranges::sort(kept, [](const Keyed<TodayEvent> &a, const Keyed<TodayEvent> &b) {
-        if (a.item.isAllDay != b.item.isAllDay)
-            return a.item.isAllDay;
-        if (a.item.start != b.item.start)
-            return a.item.start < b.item.start;
-        return compareScalars(a.key, b.key) < 0;
-    });
+    std::ranges::sort(kept, keyedLess);
     QList<TodayEvent> result;
     result.reserve(qsizetype(kept.size()));
-    for (auto &entry : kept)
-        result.append(std::move(entry.item));
+    for (const auto &entry : kept)
+        result.append(events.at(entry.index));
     return result;
 }
 
 QList<TodayReminder> filterTodayReminders(const QList<TodayReminder> &reminders, const TodayInterval &interval)
 {
-    std::vector<Keyed<TodayReminder>> kept;
+    const qint64 dayEnd = interval.end.toMSecsSinceEpoch();
+    std::vector<Keyed> kept;
     QSet<QString> seen;
-    for (const auto &reminder : reminders) {
-        if (reminder.isCompleted || !reminder.dueDate || !(*reminder.dueDate < interval.end))
+    for (qsizetype i = 0; i < reminders.size(); ++i) {
+        const TodayReminder &reminder = reminders.at(i);
+        if (reminder.isCompleted || !reminder.dueDate)
             continue;
-        if (seen.contains(reminder.id))
+        const qint64 due = reminder.dueDate->toMSecsSinceEpoch();
+        if (due >= dayEnd || seen.contains(reminder.id))
             continue;
         seen.insert(reminder.id);
-        kept.push_back({reminder, reminder.id.normalized(QString::NormalizationForm_C)});
+        kept.push_back({i, 0, due, reminder.dueHasTime ? 1 : 0, nfc(reminder.id)});
     }
-    std::ranges::sort(kept, [](const Keyed<TodayReminder> &a, const Keyed<TodayReminder> &b) {
-        if (*a.item.dueDate != *b.item.dueDate)
-            return *a.item.dueDate < *b.item.dueDate;
-        if (a.item.dueHasTime != b.item.dueHasTime)
-            return !a.item.dueHasTime;
-        return compareScalars(a.key, b.key) < 0;
-    });
+    std::ranges::sort(kept, keyedLess);
     QList<TodayReminder> result;
     result.reserve(qsizetype(kept.size()));
-    for (auto &entry : kept)
-        result.append(std::move(entry.item));
+    for (const auto &entry : kept)
+        result.append(reminders.at(entry.index));
     return result;
 }
 

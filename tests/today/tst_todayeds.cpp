@@ -22,14 +22,14 @@ TodayInterval march10()
     return dayInterval(QDateTime(QDate(2024, 3, 10), QTime(12, 0), newYork), newYork);
 }
 
-template <typename T> std::expected<T, TodayFailure> await(QCoro::Task<std::expected<T, TodayFailure>> task)
+template<typename T> std::expected<T, TodayFailure> await(QCoro::Task<std::expected<T, TodayFailure>> task)
 {
     auto outcome = std::make_shared<std::optional<std::expected<T, TodayFailure>>>();
     task.then([outcome](std::expected<T, TodayFailure> value) { *outcome = std::move(value); });
     QDeadlineTimer deadline(20000);
     while (!outcome->has_value() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return outcome->value_or(std::unexpected(TodayFailure { TodayProviderError::readFailed }));
+    return outcome->value_or(std::unexpected(TodayFailure {TodayProviderError::readFailed}));
 }
 
 QStringList ids(const auto &items)
@@ -46,8 +46,7 @@ std::unique_ptr<CalendarTodayProvider> providerWithTimeout(TodayStoreAvailabilit
     auto read = [&availability](TodaySourceKind) { return availability.access(); };
     auto sleep = CalendarTodayWorker::bootTimeSleep();
     return std::make_unique<CalendarTodayProvider>(read, [read, sleep, seconds] {
-        return std::make_unique<CalendarTodayWorker>(
-            makeNativeTodayCalendarBackend, read,
+        return std::make_unique<CalendarTodayWorker>(makeNativeTodayCalendarBackend, read,
             [sleep, seconds](double, std::function<void()> elapsed) { return sleep(seconds, std::move(elapsed)); });
     });
 }
@@ -76,7 +75,7 @@ private Q_SLOTS:
         for (const auto &source : *calendars)
             byID.insert(source.id, source);
         QCOMPARE(byID.value(u"work"_s),
-                 (TodaySource { u"work"_s, TodaySourceKind::calendar, u"Work"_s, u"Plenk Test Account"_s }));
+            (TodaySource {u"work"_s, TodaySourceKind::calendar, u"Work"_s, u"Plenk Test Account"_s}));
         QCOMPARE(byID.value(u"loose"_s).accountTitle, u"On this computer"_s);
         QVERIFY(!byID.contains(u"off"_s));
 
@@ -87,13 +86,12 @@ private Q_SLOTS:
 
     void theDaysEvents()
     {
-        const auto events = await(m_provider->events({ u"work"_s, u"loose"_s, u"off"_s }, march10()));
+        const auto events = await(m_provider->events({u"work"_s, u"loose"_s, u"off"_s}, march10()));
         QVERIFY(events.has_value());
         // The cancelled 08:00 occurrence is missing; the one moved in from 11 March is present
         // under its own place in the series.
         QCOMPARE(ids(*events),
-                 (QStringList { u"work|holiday|731739600.0"_s, u"work|lunch|731782800.0"_s,
-                                u"work|daily|731851200.0"_s }));
+            (QStringList {u"work|holiday|731739600.0"_s, u"work|lunch|731782800.0"_s, u"work|daily|731851200.0"_s}));
         QCOMPARE(events->at(0).title, u"Untitled event"_s);
         QVERIFY(events->at(0).isAllDay);
         QCOMPARE(events->at(2).title, u"Stand-up (moved)"_s);
@@ -102,10 +100,10 @@ private Q_SLOTS:
 
     void theDaysReminders()
     {
-        const auto reminders = await(m_provider->reminders({ u"errands"_s }, march10()));
+        const auto reminders = await(m_provider->reminders({u"errands"_s}, march10()));
         QVERIFY(reminders.has_value());
         QCOMPARE(ids(*reminders),
-                 (QStringList { u"errands|overdue"_s, u"errands|date"_s, u"errands|berlin"_s, u"errands|floating"_s }));
+            (QStringList {u"errands|overdue"_s, u"errands|date"_s, u"errands|berlin"_s, u"errands|floating"_s}));
         QVERIFY(!reminders->at(1).dueHasTime);
         QCOMPARE(reminders->at(2).dueDate, QDateTime(QDate(2024, 3, 10), QTime(8, 0), QTimeZone::utc()));
         QCOMPARE(reminders->at(3).title, u"Untitled reminder"_s);
@@ -121,11 +119,11 @@ private Q_SLOTS:
         // A fresh provider has no calendar client yet, so its read has to open one.
         auto provider = providerWithTimeout(*m_availability, 1);
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
-        const auto stopped = await(provider->events({ u"work"_s }, march10()));
+        const auto stopped = await(provider->events({u"work"_s}, march10()));
         ::kill(pid_t(pid), SIGCONT);
-        QCOMPARE(stopped.error(), TodayFailure { TodayProviderError::timedOut });
+        QCOMPARE(stopped.error(), TodayFailure {TodayProviderError::timedOut});
 
-        const auto resumed = await(provider->events({ u"work"_s }, march10()));
+        const auto resumed = await(provider->events({u"work"_s}, march10()));
         QVERIFY(resumed.has_value());
         QCOMPARE(resumed->size(), 3);
     }
