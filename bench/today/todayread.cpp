@@ -41,17 +41,16 @@ QByteArray generatedCalendar()
     for (int i = 0; i < 2000; ++i) {
         const QDateTime start = yearStart.addSecs(qint64(i) * 15733); // about 5.5 a day over the year
         ics += "BEGIN:VEVENT\r\nUID:one-" + QByteArray::number(i) + "\r\nSUMMARY:Event " + QByteArray::number(i)
-            + "\r\nDTSTART:" + start.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1()
-            + "\r\nDTEND:" + start.addSecs(1800).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1()
-            + "\r\nEND:VEVENT\r\n";
+            + "\r\nDTSTART:" + start.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + "\r\nDTEND:"
+            + start.addSecs(1800).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + "\r\nEND:VEVENT\r\n";
     }
     for (int i = 0; i < 200; ++i) {
         const QDate first = QDate(2023, 1, 2).addDays(i);
         const QByteArray hour = QByteArray::number(7 + i % 12).rightJustified(2, '0');
         ics += "BEGIN:VEVENT\r\nUID:series-" + QByteArray::number(i) + "\r\nSUMMARY:Series " + QByteArray::number(i)
-            + "\r\nDTSTART;TZID=America/New_York:" + first.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T"
-            + hour + "0000\r\nDTEND;TZID=America/New_York:" + first.toString(QStringLiteral("yyyyMMdd")).toLatin1()
-            + "T" + hour + "3000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\nEND:VEVENT\r\n";
+            + "\r\nDTSTART;TZID=America/New_York:" + first.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T" + hour
+            + "0000\r\nDTEND;TZID=America/New_York:" + first.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T"
+            + hour + "3000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\nEND:VEVENT\r\n";
     }
     return ics + "END:VCALENDAR\r\n";
 }
@@ -73,7 +72,7 @@ bool writeFixture()
 }
 
 // Waits for a read without spinning, so the time measured is the worker's and the store's.
-template <typename T> std::optional<T> await(QCoro::Task<std::expected<T, TodayFailure>> task)
+template<typename T> std::optional<T> await(QCoro::Task<std::expected<T, TodayFailure>> task)
 {
     auto outcome = std::make_shared<std::optional<std::expected<T, TodayFailure>>>();
     QEventLoop loop;
@@ -97,13 +96,13 @@ void BM_WarmDayRead(benchmark::State &state)
     const QDeadlineTimer deadline(10000);
     while (provider->readAuthorization(TodaySourceKind::calendar) != TodayAccess::fullAccess && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!await(provider->events({ QStringLiteral("bench") }, shownDay()))) {
+    if (!await(provider->events({QStringLiteral("bench")}, shownDay()))) {
         state.SkipWithError("the store did not answer");
         return;
     }
     qsizetype count = 0;
     for (auto _ : state)
-        count = await(provider->events({ QStringLiteral("bench") }, shownDay())).value_or(QList<TodayEvent> {}).size();
+        count = await(provider->events({QStringLiteral("bench")}, shownDay())).value_or(QList<TodayEvent> {}).size();
     state.counters["events"] = double(count);
 }
 
@@ -118,19 +117,20 @@ void BM_StoreGenerateInstances(benchmark::State &state)
 {
     ESourceRegistry *registry = e_source_registry_new_sync(nullptr, nullptr);
     ESource *source = registry ? e_source_registry_ref_source(registry, "bench") : nullptr;
-    EClient *client = source ? e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1),
-                                                          nullptr, nullptr)
-                             : nullptr;
+    EClient *client = source
+        ? e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, nullptr)
+        : nullptr;
     if (!client) {
         state.SkipWithError("the store did not answer");
     } else {
-        e_cal_client_set_default_timezone(E_CAL_CLIENT(client), i_cal_timezone_get_builtin_timezone("America/New_York"));
+        e_cal_client_set_default_timezone(
+            E_CAL_CLIENT(client), i_cal_timezone_get_builtin_timezone("America/New_York"));
         const TodayInterval day = shownDay();
         int count = 0;
         for (auto _ : state) {
             count = 0;
             e_cal_client_generate_instances_sync(E_CAL_CLIENT(client), time_t(day.start.toSecsSinceEpoch()),
-                                                 time_t(day.end.toSecsSinceEpoch()), nullptr, countInstance, &count);
+                time_t(day.end.toSecsSinceEpoch()), nullptr, countInstance, &count);
         }
         state.counters["events"] = count;
     }
@@ -148,8 +148,8 @@ void BM_FilterTodayEvents(benchmark::State &state)
     QList<TodayEvent> events;
     for (int i = 0; i < 10000; ++i) {
         const QDateTime start = day.start.addSecs(qint64(i % 200) * 600 - 3600);
-        events.append({ QStringLiteral("cal|item-%1|%2").arg(i % 9000).arg(i), QStringLiteral("cal"),
-                        QStringLiteral("Event"), start, start.addSecs(1800), i % 50 == 0 });
+        events.append({QStringLiteral("cal|item-%1|%2").arg(i % 9000).arg(i), QStringLiteral("cal"),
+            QStringLiteral("Event"), start, start.addSecs(1800), i % 50 == 0});
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(filterTodayEvents(events, day));
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         }
         qputenv("PLENK_BENCH_EDS_BUS", "1");
         qputenv("GSETTINGS_BACKEND", "memory");
-        std::vector<char *> args { const_cast<char *>("dbus-run-session"), const_cast<char *>("--") };
+        std::vector<char *> args {const_cast<char *>("dbus-run-session"), const_cast<char *>("--")};
         args.insert(args.end(), argv, argv + argc);
         args.push_back(nullptr);
         execvp("dbus-run-session", args.data());
