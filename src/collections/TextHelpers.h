@@ -20,6 +20,10 @@ namespace plenk {
 // a control or format scalar.
 [[nodiscard]] bool containsWhitespaceOrControl(QStringView text);
 
+// `text` without white space and line breaks (as containsWhitespaceOrControl counts them, less
+// the control and format scalars) at either end.
+[[nodiscard]] QString trimWhitespace(const QString &text);
+
 // The first `count` characters of `text` (the whole text when it is shorter).
 [[nodiscard]] QString stringPrefix(qsizetype count, const QString &text);
 

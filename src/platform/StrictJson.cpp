@@ -374,12 +374,35 @@ private:
     const char *m_end;
 };
 
-void writeString(QByteArray &out, const QString &s, const JsonWriteOptions &options)
+void appendUtf8(QByteArray &out, char32_t scalar)
 {
+    if (scalar < 0x80) {
+        out += char(scalar);
+    } else if (scalar < 0x800) {
+        out += char(0xC0 | (scalar >> 6));
+        out += char(0x80 | (scalar & 0x3F));
+    } else if (scalar < 0x10000) {
+        out += char(0xE0 | (scalar >> 12));
+        out += char(0x80 | ((scalar >> 6) & 0x3F));
+        out += char(0x80 | (scalar & 0x3F));
+    } else {
+        out += char(0xF0 | (scalar >> 18));
+        out += char(0x80 | ((scalar >> 12) & 0x3F));
+        out += char(0x80 | ((scalar >> 6) & 0x3F));
+        out += char(0x80 | (scalar & 0x3F));
+    }
+}
+
+// One pass over the UTF-16 units, appending UTF-8 directly: long texts (notes of 100,000
+// characters) are written without a temporary string per character.
+void writeString(QByteArray &out, QStringView s, const JsonWriteOptions &options)
+{
+    out.reserve(out.size() + s.size() + 2);
     out += '"';
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        const char16_t u = c.unicode();
+    const qsizetype n = s.size();
+    const char16_t *units = s.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
         switch (u) {
         case u'"':
             out += "\\\"";
@@ -410,12 +433,14 @@ void writeString(QByteArray &out, const QString &s, const JsonWriteOptions &opti
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(u));
                 out += buf;
-            } else if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-                // A character beyond the basic plane is one code point: encode the pair together.
-                out += QStringView(s).sliced(i, 2).toUtf8();
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                appendUtf8(out, QChar::surrogateToUcs4(u, units[i + 1]));
                 ++i;
+            } else if (QChar::isSurrogate(u)) {
+                // A lone surrogate has no UTF-8 form.
+                appendUtf8(out, QChar::ReplacementCharacter);
             } else {
-                out += QString(c).toUtf8();
+                appendUtf8(out, u);
             }
         }
     }
@@ -429,13 +454,29 @@ void writeValue(QByteArray &out, const QCborValue &value, const JsonWriteOptions
         out += '{';
         bool first = true;
         const QCborMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!first)
-                out += ',';
-            first = false;
-            writeString(out, it.key().toString(), options);
-            out += ':';
-            writeValue(out, it.value(), options);
+        if (options.sortKeys) {
+            QList<std::pair<QString, QCborValue>> members;
+            members.reserve(map.size());
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                members.emplaceBack(it.key().toString(), it.value());
+            std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (const auto &[key, member] : members) {
+                if (!first)
+                    out += ',';
+                first = false;
+                writeString(out, key, options);
+                out += ':';
+                writeValue(out, member, options);
+            }
+        } else {
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                if (!first)
+                    out += ',';
+                first = false;
+                writeString(out, it.key().toString(), options);
+                out += ':';
+                writeValue(out, it.value(), options);
+            }
         }
         out += '}';
         break;
