@@ -183,7 +183,8 @@ std::optional<QString> percentDecoded(QStringView text)
             const QStringView run = text.sliced(i, end - i);
             for (qsizetype k = 0; k < run.size(); ++k) {
                 const QChar u = run[k];
-                if (u.isLowSurrogate() || (u.isHighSurrogate() && (k + 1 >= run.size() || !run[k + 1].isLowSurrogate())))
+                if (u.isLowSurrogate()
+                    || (u.isHighSurrogate() && (k + 1 >= run.size() || !run[k + 1].isLowSurrogate())))
                     return std::nullopt;
             }
             bytes += run.toUtf8();

@@ -90,8 +90,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected"); // empty: refused
         QTest::newRow("trimmed") << u"  https://example.com/a \n"_s << u"https://example.com/a"_s;
-        QTest::newRow("scheme and host lower, path kept") << u"HTTPS://EXAMPLE.com/Path?Q=A#Frag"_s
-                                                          << u"https://example.com/Path?Q=A#Frag"_s;
+        QTest::newRow("scheme and host lower, path kept")
+            << u"HTTPS://EXAMPLE.com/Path?Q=A#Frag"_s << u"https://example.com/Path?Q=A#Frag"_s;
         QTest::newRow("encoded space") << u"http://h.example/a%20b"_s << u"http://h.example/a%20b"_s;
         QTest::newRow("non-ASCII kept") << u"https://BÜCHER.example/straße"_s << u"https://bücher.example/straße"_s;
         QTest::newRow("port 65535") << u"http://h.example:65535/"_s << u"http://h.example:65535/"_s;
@@ -151,8 +151,8 @@ private Q_SLOTS:
         const QStringList hosts {u"Example.COM"_s, u"[::FFFF:1.2.3.4]"_s, u"ÄÖ.example"_s, u"İstanbul.example"_s,
             u"ΣΊΣΥΦΟΣ.example"_s, u"xn--bcher-kva.example"_s, u"a"_s};
         const QStringList ports {QString(), u":1"_s, u":00443"_s};
-        const QStringList tails {QString(), u"/"_s, u"/A/b%20c?x=Y&z#Frag"_s, u"?q"_s, u"#f"_s, u"/é/%C3%A9"_s,
-            u"/a:b@c"_s, u"/😀"_s};
+        const QStringList tails {
+            QString(), u"/"_s, u"/A/b%20c?x=Y&z#Frag"_s, u"?q"_s, u"#f"_s, u"/é/%C3%A9"_s, u"/a:b@c"_s, u"/😀"_s};
         for (const QString &scheme : schemes) {
             for (const QString &host : hosts) {
                 for (const QString &port : ports) {
@@ -206,8 +206,7 @@ private Q_SLOTS:
         QTest::newRow("text kind") << int(PocketKind::text) << name(lower + u".png"_s) << false;
         QTest::newRow("absent") << file << std::optional<QString>() << false;
         QTest::newRow("upper-case id") << file << name(lower.toUpper() + u".png"_s) << false;
-        QTest::newRow("other id") << file
-                                  << name(QUuid::createUuid().toString(QUuid::WithoutBraces) + u".png"_s)
+        QTest::newRow("other id") << file << name(QUuid::createUuid().toString(QUuid::WithoutBraces) + u".png"_s)
                                   << false;
         QTest::newRow("no extension") << file << name(lower + u"."_s) << false;
         QTest::newRow("no point") << file << name(lower) << false;
@@ -322,8 +321,8 @@ private Q_SLOTS:
         QTest::newRow("text without text") << with([](PocketItem &i) { i.text.reset(); }) << false;
         QTest::newRow("text byteCount off") << with([](PocketItem &i) { i.byteCount += 1; }) << false;
         QTest::newRow("note with NUL") << QList {note(u"a\u0000"_s)} << false;
-        PocketItem link {QUuid::createUuid(), PocketKind::link, u"h.example"_s, 0, u"http://h.example/"_s,
-            std::nullopt, 17};
+        PocketItem link {
+            QUuid::createUuid(), PocketKind::link, u"h.example"_s, 0, u"http://h.example/"_s, std::nullopt, 17};
         QTest::newRow("normalised link") << QList {link} << true;
         link.text = u"HTTP://h.example/"_s;
         QTest::newRow("link not normalised") << QList {link} << false;
@@ -366,20 +365,31 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("readable");
         const QByteArray id = platform::uuidText(itemId).toUtf8();
-        const QByteArray item = QByteArray("{\"id\":\"" + id + "\",\"kind\":\"text\",\"title\":\"T\",\"createdAt\":1.5,\"byteCount\":1,\"text\":\"x\"");
+        const QByteArray item = QByteArray("{\"id\":\"" + id
+            + "\",\"kind\":\"text\",\"title\":\"T\",\"createdAt\":1.5,\"byteCount\":1,\"text\":\"x\"");
         QTest::newRow("plain") << QByteArray("{\"version\":1,\"items\":[" + item + "}]}") << true;
-        QTest::newRow("lower-case id, extra key, spaced")
-            << QByteArray(" { \"version\" : 1 , \"extra\": [1], \"items\" : [" + QByteArray(item).replace(id, id.toLower())
-                + "} ] }")
-            << true;
-        QTest::newRow("null fileName") << QByteArray("{\"version\":1,\"items\":[" + item + ",\"fileName\":null}]}") << true;
+        QTest::newRow("lower-case id, extra key, spaced") << QByteArray(
+            " { \"version\" : 1 , \"extra\": [1], \"items\" : [" + QByteArray(item).replace(id, id.toLower()) + "} ] }")
+                                                          << true;
+        QTest::newRow("null fileName") << QByteArray("{\"version\":1,\"items\":[" + item + ",\"fileName\":null}]}")
+                                       << true;
         QTest::newRow("version 2") << QByteArray("{\"version\":2,\"items\":[" + item + "}]}") << false;
         QTest::newRow("version 1.0") << QByteArray("{\"version\":1.0,\"items\":[]}") << false;
-        QTest::newRow("kind unknown") << QByteArray("{\"version\":1,\"items\":[" + QByteArray(item).replace("text\",\"title", "note\",\"title") + "}]}") << false;
-        QTest::newRow("missing title") << QByteArray("{\"version\":1,\"items\":[" + QByteArray(item).replace("\"title\":\"T\",", "") + "}]}") << false;
-        QTest::newRow("byteCount as string") << QByteArray("{\"version\":1,\"items\":[" + QByteArray(item).replace("\"byteCount\":1", "\"byteCount\":\"1\"") + "}]}") << false;
-        QTest::newRow("text of wrong type") << QByteArray("{\"version\":1,\"items\":[" + QByteArray(item).replace("\"text\":\"x\"", "\"text\":1") + "}]}") << false;
-        QTest::newRow("invalid item") << QByteArray("{\"version\":1,\"items\":[" + QByteArray(item).replace("\"byteCount\":1", "\"byteCount\":2") + "}]}") << false;
+        QTest::newRow("kind unknown") << QByteArray(
+            "{\"version\":1,\"items\":[" + QByteArray(item).replace("text\",\"title", "note\",\"title") + "}]}")
+                                      << false;
+        QTest::newRow("missing title") << QByteArray(
+            "{\"version\":1,\"items\":[" + QByteArray(item).replace("\"title\":\"T\",", "") + "}]}")
+                                       << false;
+        QTest::newRow("byteCount as string") << QByteArray(
+            "{\"version\":1,\"items\":[" + QByteArray(item).replace("\"byteCount\":1", "\"byteCount\":\"1\"") + "}]}")
+                                             << false;
+        QTest::newRow("text of wrong type") << QByteArray(
+            "{\"version\":1,\"items\":[" + QByteArray(item).replace("\"text\":\"x\"", "\"text\":1") + "}]}")
+                                            << false;
+        QTest::newRow("invalid item") << QByteArray(
+            "{\"version\":1,\"items\":[" + QByteArray(item).replace("\"byteCount\":1", "\"byteCount\":2") + "}]}")
+                                      << false;
         QTest::newRow("no items") << QByteArray("{\"version\":1}") << false;
         QTest::newRow("not JSON") << QByteArray("{") << false;
         QByteArray huge = "{\"version\":1,\"items\":[]}";
