@@ -58,7 +58,7 @@ struct CompareAndWriteOptions {
 // Replaces the file at `path` with `bytes` when it holds exactly `expected` (nullopt: when it
 // does not exist), through a synced temporary file, a rename and a synced folder. Nothing is
 // written when the comparison fails.
-[[nodiscard]] std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path,
-    const QByteArray &bytes, const std::optional<QByteArray> &expected, const CompareAndWriteOptions &options);
+[[nodiscard]] std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, const QByteArray &bytes,
+    const std::optional<QByteArray> &expected, const CompareAndWriteOptions &options);
 
 } // namespace plenk::platform
