@@ -1,16 +1,26 @@
 #include "app/DeferredServices.h"
 
+#include "collections/PocketStore.h"
+#include "collections/PocketWorker.h"
+#include "platform/AppPaths.h"
+
 namespace plenk {
 
-std::unique_ptr<DeferredServices> DeferredServices::make(platform::UserDefaults &, std::unique_ptr<LocalDrafts> drafts)
+std::unique_ptr<DeferredServices> DeferredServices::make(
+    platform::UserDefaults &, std::unique_ptr<LocalDrafts> drafts, std::unique_ptr<PocketStore> pocket)
 {
+    if (!pocket) {
+        pocket = std::make_unique<PocketStore>(pocketRootPath(platform::AppPaths::fromEnvironment()),
+            std::make_shared<SystemPocketSecurityScope>(), std::make_shared<AtomicPocketIndexWriter>());
+    }
     if (!drafts)
         drafts = std::make_unique<LocalDrafts>();
-    return std::unique_ptr<DeferredServices>(new DeferredServices(std::move(drafts)));
+    return std::unique_ptr<DeferredServices>(new DeferredServices(std::move(pocket), std::move(drafts)));
 }
 
-DeferredServices::DeferredServices(std::unique_ptr<LocalDrafts> drafts)
-    : m_drafts(std::move(drafts))
+DeferredServices::DeferredServices(std::unique_ptr<PocketStore> pocket, std::unique_ptr<LocalDrafts> drafts)
+    : m_pocket(std::move(pocket))
+    , m_drafts(std::move(drafts))
 {
 }
 

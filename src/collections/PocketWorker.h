@@ -66,8 +66,7 @@ struct PocketCreatedPayload {
 // Unlinks the created file when the path still names that very file; never fails.
 void rollBackCreatedFile(const PocketCreatedPayload &payload);
 // The path of the item's copy inside `root`/`folder` when it is a plain file of byteCount bytes.
-[[nodiscard]] std::optional<QString> storedCopyPath(
-    const PocketItem &item, const QString &root, const QString &folder);
+[[nodiscard]] std::optional<QString> storedCopyPath(const PocketItem &item, const QString &root, const QString &folder);
 
 // The bytes, title and extension of a file the user chose.
 struct ChosenFile {
@@ -94,8 +93,8 @@ struct PocketAddFilesResult {
 // like Pocket's own files stops Pocket with changedStorage, and nothing is repaired.
 class PocketWorker final {
 public:
-    PocketWorker(QString rootPath, std::shared_ptr<PocketSecurityScope> scope,
-        std::shared_ptr<PocketIndexWriting> indexWriter);
+    PocketWorker(
+        QString rootPath, std::shared_ptr<PocketSecurityScope> scope, std::shared_ptr<PocketIndexWriting> indexWriter);
 
     [[nodiscard]] PocketResult<QList<PocketItem>> load();
     [[nodiscard]] PocketResult<PocketAddFilesResult> addFiles(const QStringList &paths);

@@ -263,8 +263,8 @@ void rollBackCreatedFile(const PocketCreatedPayload &payload)
 {
     struct stat st { };
     const QByteArray path = native(payload.path);
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
-        || st.st_dev != payload.device || st.st_ino != payload.inode)
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_dev != payload.device
+        || st.st_ino != payload.inode)
         return;
     ::unlink(path.constData());
 }

@@ -131,7 +131,8 @@ private Q_SLOTS:
     void firstLoadCreatesPrivateFoldersAndNoIndex()
     {
         Fixture f;
-        QCOMPARE(f.worker.addData("x", PocketKind::file, u"x"_s, u"bin"_s).error(), PocketFailure(PocketError::notLoaded));
+        QCOMPARE(
+            f.worker.addData("x", PocketKind::file, u"x"_s, u"bin"_s).error(), PocketFailure(PocketError::notLoaded));
         QVERIFY(!QFileInfo::exists(f.root));
         QCOMPARE(f.worker.load().value(), QList<PocketItem>());
         for (const QString &folder : QStringList {f.base + u"/Plenk"_s, f.root, f.files(), f.trash()})
@@ -145,9 +146,9 @@ private Q_SLOTS:
     void unreadableStorageIsLeftAlone_data()
     {
         QTest::addColumn<QString>("case_");
-        for (const char *name : {"no index, a file in Files", "no index, a file in Trash", "no index, Files a plain file",
-                 "index a symbolic link", "index with a second link", "index too large", "version 2",
-                 "invalid item", "index a named pipe", "index a folder", "index below a file"})
+        for (const char *name : {"no index, a file in Files", "no index, a file in Trash",
+                 "no index, Files a plain file", "index a symbolic link", "index with a second link", "index too large",
+                 "version 2", "invalid item", "index a named pipe", "index a folder", "index below a file"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -331,8 +332,8 @@ private Q_SLOTS:
         f.seed(items);
         QVERIFY(f.worker.load().has_value());
         QCOMPARE(f.worker.checkCapacity(0).error(), PocketFailure(PocketError::tooManyItems));
-        QCOMPARE(f.worker.addData({}, PocketKind::file, u"t"_s, u"bin"_s).error(),
-            PocketFailure(PocketError::tooManyItems));
+        QCOMPARE(
+            f.worker.addData({}, PocketKind::file, u"t"_s, u"bin"_s).error(), PocketFailure(PocketError::tooManyItems));
     }
 
     void addDataStoresAPrivateCopyNamedByTheIndex()
@@ -358,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(f.worker.entries().size(), 1);
         QCOMPARE(contents(f.index()), indexBefore);
         f.writer->failing = false;
-        QCOMPARE(f.worker.addData(QByteArray(pocket::maxItemBytes + 1, 'x'), PocketKind::file, u"t"_s, u"bin"_s).error(),
+        QCOMPARE(
+            f.worker.addData(QByteArray(pocket::maxItemBytes + 1, 'x'), PocketKind::file, u"t"_s, u"bin"_s).error(),
             PocketFailure(PocketError::fileTooLarge));
     }
 
@@ -409,8 +411,8 @@ private Q_SLOTS:
             items.append(noteItem(u"n"_s));
         g.seed(items);
         QVERIFY(g.worker.load().has_value());
-        const auto three = g.worker.addFiles(
-            {g.chosen(u"a.txt"_s, "a"), g.chosen(u"b.txt"_s, "b"), g.chosen(u"c.txt"_s, "c")});
+        const auto three
+            = g.worker.addFiles({g.chosen(u"a.txt"_s, "a"), g.chosen(u"b.txt"_s, "b"), g.chosen(u"c.txt"_s, "c")});
         QCOMPARE(three->added, 2);
         QCOMPARE(three->failureLines,
             QStringList {u"c.txt: Pocket holds up to 100 items. Remove something before adding another."_s});
@@ -458,11 +460,12 @@ private Q_SLOTS:
         QTest::newRow("into Files") << u"@/Files/x.bin"_s << u"copy"_s << int(PocketError::exportIntoPocket);
         QTest::newRow("into Trash") << u"@/Trash/x.bin"_s << u"copy"_s << int(PocketError::exportIntoPocket);
         QTest::newRow("onto the root") << u"@"_s << u"copy"_s << int(PocketError::exportIntoPocket);
-        QTest::newRow("through a link into Pocket") << u"into/x.bin"_s << u"copy"_s << int(PocketError::exportIntoPocket);
-        QTest::newRow("a link at the name into Pocket") << u"out/pointer"_s << u"copy"_s
-                                                        << int(PocketError::exportIntoPocket);
-        QTest::newRow("parent through a link elsewhere") << u"elsewhere/x.bin"_s << u"copy"_s
-                                                         << int(PocketError::invalidSelection);
+        QTest::newRow("through a link into Pocket")
+            << u"into/x.bin"_s << u"copy"_s << int(PocketError::exportIntoPocket);
+        QTest::newRow("a link at the name into Pocket")
+            << u"out/pointer"_s << u"copy"_s << int(PocketError::exportIntoPocket);
+        QTest::newRow("parent through a link elsewhere")
+            << u"elsewhere/x.bin"_s << u"copy"_s << int(PocketError::invalidSelection);
         QTest::newRow("over a folder") << u"out/folder"_s << u"copy"_s << int(PocketError::invalidSelection);
         QTest::newRow("parent missing") << u"missing/x.bin"_s << u"copy"_s << int(PocketError::invalidSelection);
         QTest::newRow("not clean") << u"out/../out/x.bin"_s << u"copy"_s << int(PocketError::invalidSelection);
@@ -488,7 +491,8 @@ private Q_SLOTS:
         writeFile(out + u"/existing.txt"_s, "old contents");
         QVERIFY(QDir().mkpath(f.base + u"/real"_s));
         QCOMPARE(::symlink("real", QFile::encodeName(f.base + u"/elsewhere"_s).constData()), 0);
-        QCOMPARE(::symlink(QFile::encodeName(f.files()).constData(), QFile::encodeName(f.base + u"/into"_s).constData()), 0);
+        QCOMPARE(
+            ::symlink(QFile::encodeName(f.files()).constData(), QFile::encodeName(f.base + u"/into"_s).constData()), 0);
         QCOMPARE(::symlink(QFile::encodeName(f.files() + u'/' + *copy.fileName).constData(),
                      QFile::encodeName(out + u"/pointer"_s).constData()),
             0);
