@@ -84,19 +84,20 @@ template<typename Work, typename Apply> QFuture<void> PocketStore::run(Work work
     ++m_inFlight;
     setBusy(true);
     std::shared_ptr<PocketWorker> worker = m_worker;
-    return QtConcurrent::run(&m_pool, [worker, work] { return work(*worker); })
-        .then(this, [this, apply](const Outcome &outcome) {
-            if (outcome.failure) {
-                setErrorMessage(outcome.failure->sentence());
-            } else {
-                setErrorMessage({});
-                setItems(outcome.items);
-                apply(outcome);
-            }
-            // Busy clears only once the last result in flight is applied.
-            if (--m_inFlight == 0)
-                setBusy(false);
-        });
+    return QtConcurrent::run(&m_pool, [worker, work] {
+        return work(*worker);
+    }).then(this, [this, apply](const Outcome &outcome) {
+        if (outcome.failure) {
+            setErrorMessage(outcome.failure->sentence());
+        } else {
+            setErrorMessage({});
+            setItems(outcome.items);
+            apply(outcome);
+        }
+        // Busy clears only once the last result in flight is applied.
+        if (--m_inFlight == 0)
+            setBusy(false);
+    });
 }
 
 QFuture<void> PocketStore::load()
@@ -120,8 +121,8 @@ QFuture<void> PocketStore::addFiles(const QStringList &paths)
         },
         [this](const Outcome &outcome) {
             setFailureLines(outcome.failureLines);
-            setStatusMessage(outcome.added == 1 ? u"Added 1 file to Pocket."_s
-                                                : u"Added %1 files to Pocket."_s.arg(outcome.added));
+            setStatusMessage(
+                outcome.added == 1 ? u"Added 1 file to Pocket."_s : u"Added %1 files to Pocket."_s.arg(outcome.added));
         });
 }
 

@@ -556,6 +556,13 @@ PocketResult<void> PocketWorker::addData(
         return fail(PocketError::fileTooLarge);
     if (auto capacity = checkCapacity(bytes.size()); !capacity)
         return capacity;
+    // Without an index, a copy left by a crash before the first index write would make the
+    // storage unreadable for good ("Files" not empty, no index). The empty list is written first,
+    // so that such a copy is one the next load recognises as unnamed and deletes.
+    if (!m_indexData) {
+        if (auto written = writeIndex(m_entries); !written)
+            return written;
+    }
     const QUuid id = platform::newUuid();
     const QString name = id.toString(QUuid::WithoutBraces).toLower() + u'.' + safeFileExtension(extension);
     const PocketItem item {id, kind, title, nowReferenceSeconds(), std::nullopt, name, bytes.size()};

@@ -83,8 +83,9 @@ private Q_SLOTS:
         });
         waitFor(f.store.load());
         QVERIFY(f.store.hasLoaded());
+        // The first addition writes the empty index, then the one naming its copy.
         f.writer->permits.acquire(f.writer->permits.available());
-        f.writer->permits.release(1);
+        f.writer->permits.release(2);
         const QFuture<void> first = f.store.addData("one", PocketKind::file, u"One"_s, u"txt"_s);
         const QFuture<void> second = f.store.addData("two", PocketKind::file, u"Two"_s, u"txt"_s);
         QVERIFY(f.store.isBusy());
@@ -118,8 +119,8 @@ private Q_SLOTS:
         Fixture g;
         waitFor(g.store.load());
         waitFor(g.store.addFiles({u"/nonexistent/file.txt"_s}));
-        QCOMPARE(g.store.failureLines(),
-            QStringList {u"file.txt: "_s + pocketErrorSentence(PocketError::invalidSelection)});
+        QCOMPARE(
+            g.store.failureLines(), QStringList {u"file.txt: "_s + pocketErrorSentence(PocketError::invalidSelection)});
         QCOMPARE(g.store.statusMessage(), u"Added 0 files to Pocket."_s);
     }
 };
