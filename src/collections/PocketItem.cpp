@@ -88,6 +88,11 @@ bool containsCaptureControlCharacter(QStringView text)
         const QChar c = text[i];
         if (c == u'\t' || c == u'\n' || c == u'\r')
             continue;
+        if (c.unicode() < 0x80) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return true;
+            continue;
+        }
         char32_t scalar = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             scalar = QChar::surrogateToUcs4(c, text[i + 1]);
@@ -319,6 +324,30 @@ std::optional<QString> imageFileExtension(const QByteArray &bytes)
     return safeFileExtension(QString::fromLatin1(match->extension));
 }
 
+namespace {
+
+qint64 utf8Length(QStringView text)
+{
+    qint64 length = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // a lone surrogate is written as U+FFFD
+        }
+    }
+    return length;
+}
+
+} // namespace
+
 bool pocketItemsAreValid(const QList<PocketItem> &items)
 {
     if (items.size() > pocket::maxItems)
@@ -341,14 +370,14 @@ bool pocketItemsAreValid(const QList<PocketItem> &items)
         switch (item.kind) {
         case PocketKind::text:
             if (!item.text || item.fileName || !validatedNoteText(*item.text)
-                || item.byteCount != item.text->toUtf8().size())
+                || item.byteCount != utf8Length(*item.text))
                 return false;
             break;
         case PocketKind::link: {
             if (!item.text || item.fileName)
                 return false;
             const auto normal = normalizedLink(*item.text);
-            if (!normal || *normal != *item.text || item.byteCount != item.text->toUtf8().size())
+            if (!normal || *normal != *item.text || item.byteCount != utf8Length(*item.text))
                 return false;
             break;
         }
@@ -367,24 +396,42 @@ bool pocketItemsAreValid(const QList<PocketItem> &items)
 
 QByteArray encodePocketIndex(const QList<PocketItem> &items)
 {
-    QCborArray array;
+    // Written directly rather than through a CBOR tree, which would convert every note twice.
+    // Keys in sorted order: "items" before "version"; "byteCount", "createdAt", "fileName",
+    // "id", "kind", "text", "title".
+    qsizetype estimate = 32;
+    for (const PocketItem &item : items)
+        estimate += 200 + item.title.size() + (item.text ? item.text->size() : 0);
+    QByteArray out;
+    out.reserve(estimate);
+    out += "{\"items\":[";
+    bool first = true;
     for (const PocketItem &item : items) {
-        QCborMap object;
-        object.insert(u"id"_s, platform::uuidText(item.id));
-        object.insert(u"kind"_s, pocketKindRawValue(item.kind));
-        object.insert(u"title"_s, item.title);
-        object.insert(u"createdAt"_s, item.createdAt);
-        if (item.text)
-            object.insert(u"text"_s, *item.text);
-        if (item.fileName)
-            object.insert(u"fileName"_s, *item.fileName);
-        object.insert(u"byteCount"_s, item.byteCount);
-        array.append(object);
+        if (!first)
+            out += ',';
+        first = false;
+        out += "{\"byteCount\":";
+        out += QByteArray::number(item.byteCount);
+        out += ",\"createdAt\":";
+        platform::appendJsonNumber(out, item.createdAt);
+        if (item.fileName) {
+            out += ",\"fileName\":";
+            platform::appendJsonString(out, *item.fileName);
+        }
+        out += ",\"id\":";
+        platform::appendJsonString(out, platform::uuidText(item.id));
+        out += ",\"kind\":";
+        platform::appendJsonString(out, pocketKindRawValue(item.kind));
+        if (item.text) {
+            out += ",\"text\":";
+            platform::appendJsonString(out, *item.text);
+        }
+        out += ",\"title\":";
+        platform::appendJsonString(out, item.title);
+        out += '}';
     }
-    QCborMap envelope;
-    envelope.insert(u"version"_s, 1);
-    envelope.insert(u"items"_s, array);
-    return platform::toJson(envelope, {.sortKeys = true});
+    out += "],\"version\":1}";
+    return out;
 }
 
 namespace {

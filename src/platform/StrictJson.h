@@ -40,6 +40,11 @@ struct JsonWriteOptions {
 // that reads back to the same value; non-finite doubles are written as null.
 [[nodiscard]] QByteArray toJson(const QCborValue &value, JsonWriteOptions options = {});
 
+// The pieces of toJson, for writers that build a document without a CBOR tree: a string with
+// its quotes, and a double as toJson writes it.
+void appendJsonString(QByteArray &out, QStringView text, JsonWriteOptions options = {});
+void appendJsonNumber(QByteArray &out, double value);
+
 // Typed member reads of a parsed object: present and exactly of that JSON type, else nullopt.
 [[nodiscard]] std::optional<QString> jsonString(const QCborMap &object, const QString &key);
 [[nodiscard]] std::optional<bool> jsonBool(const QCborMap &object, const QString &key);

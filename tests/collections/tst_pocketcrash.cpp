@@ -57,8 +57,8 @@ private Q_SLOTS:
             QVERIFY2(strays.size() <= 1, qPrintable(strays.join(u", ")));
             strayTemporaries += int(strays.size());
 
-            PocketWorker worker(root, std::make_shared<SystemPocketSecurityScope>(),
-                std::make_shared<AtomicPocketIndexWriter>());
+            PocketWorker worker(
+                root, std::make_shared<SystemPocketSecurityScope>(), std::make_shared<AtomicPocketIndexWriter>());
             const auto loaded = worker.load();
             QVERIFY2(loaded, loaded ? "" : qPrintable(loaded.error().sentence()));
             const QStringList ids = idsOf(*loaded);
@@ -74,17 +74,20 @@ private Q_SLOTS:
             }
             state = ids;
 
-            QVERIFY(QDir(root + u"/Trash"_s).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QVERIFY(QDir(root + u"/Trash"_s)
+                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
             QStringList named;
             for (const PocketItem &item : *loaded) {
                 named.append(*item.fileName);
                 QCOMPARE(QFileInfo(root + u"/Files/"_s + *item.fileName).size(), item.byteCount);
             }
             named.sort();
-            QCOMPARE(QDir(root + u"/Files"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+            QCOMPARE(QDir(root + u"/Files"_s)
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
                 named);
-            QVERIFY(QDir(root).entryList({QString::fromLatin1(AtomicPocketIndexWriter::temporaryPrefix) + u'*'},
-                              QDir::Files | QDir::Hidden)
+            QVERIFY(QDir(root)
+                        .entryList({QString::fromLatin1(AtomicPocketIndexWriter::temporaryPrefix) + u'*'},
+                            QDir::Files | QDir::Hidden)
                         .isEmpty());
         }
         qInfo("before %d times, after %d times; %d kills left an index temporary file", sawBefore, sawAfter,
