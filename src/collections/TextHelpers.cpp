@@ -60,6 +60,11 @@ QString trimWhitespace(const QString &text)
     return text.sliced(begin, end - begin);
 }
 
+bool isWhitespaceOrNewline(char32_t scalar)
+{
+    return isWhitespaceScalar(scalar);
+}
+
 bool containsString(const QStringList &list, const QString &text)
 {
     const QString wanted = text.normalized(QString::NormalizationForm_C);

@@ -16,6 +16,9 @@ namespace plenk {
 // True when any scalar is of general category Cc or Cf.
 [[nodiscard]] bool containsControlCharacter(QStringView text);
 
+// True for a white space or line break scalar (Zs, Zl, Zp, U+0009-U+000D, U+0085).
+[[nodiscard]] bool isWhitespaceOrNewline(char32_t scalar);
+
 // True when any scalar is white space or a line break (Zs, Zl, Zp, U+0009-U+000D, U+0085), or
 // a control or format scalar.
 [[nodiscard]] bool containsWhitespaceOrControl(QStringView text);
