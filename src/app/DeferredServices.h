@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "collections/PocketStore.h"
 #include "files/FilesController.h"
 
 #include <QtGlobal>
@@ -20,18 +21,22 @@ namespace plenk {
 class DeferredServices final {
     Q_DISABLE_COPY_MOVE(DeferredServices)
 public:
-    // Builds every member; a ready-made drafts keeper is used as given.
-    [[nodiscard]] static std::unique_ptr<DeferredServices> make(
-        platform::UserDefaults &defaults, std::unique_ptr<LocalDrafts> drafts = {});
+    // Builds every member; a ready-made Pocket store or drafts keeper is used as given. Pocket
+    // is created under the data root without touching the disk.
+    [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults,
+        std::unique_ptr<LocalDrafts> drafts = {}, std::unique_ptr<PocketStore> pocket = {});
     ~DeferredServices();
 
     [[nodiscard]] FilesController &files() const { return *m_files; }
+    [[nodiscard]] PocketStore &pocket() const { return *m_pocket; }
     [[nodiscard]] LocalDrafts &drafts() const { return *m_drafts; }
 
 private:
-    DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<LocalDrafts> drafts);
+    DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket,
+        std::unique_ptr<LocalDrafts> drafts);
 
     std::unique_ptr<FilesController> m_files;
+    std::unique_ptr<PocketStore> m_pocket;
     std::unique_ptr<LocalDrafts> m_drafts;
 };
 

@@ -46,7 +46,9 @@ template<typename Predicate> bool anyScalar(QStringView text, Predicate predicat
     return forEachScalar(text, [&](char32_t scalar, QStringView) { return predicate(scalar); });
 }
 
-// Removes whitespace scalars at both ends; a scalar outside the basic plane is never one.
+} // namespace
+
+// A scalar outside the basic plane is never white space, so code units suffice.
 QString trimWhitespace(const QString &text)
 {
     qsizetype begin = 0;
@@ -58,7 +60,10 @@ QString trimWhitespace(const QString &text)
     return text.sliced(begin, end - begin);
 }
 
-} // namespace
+bool isWhitespaceOrNewline(char32_t scalar)
+{
+    return isWhitespaceScalar(scalar);
+}
 
 bool containsString(const QStringList &list, const QString &text)
 {

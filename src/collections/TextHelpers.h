@@ -16,9 +16,16 @@ namespace plenk {
 // True when any scalar is of general category Cc or Cf.
 [[nodiscard]] bool containsControlCharacter(QStringView text);
 
+// True for a white space or line break scalar (Zs, Zl, Zp, U+0009-U+000D, U+0085).
+[[nodiscard]] bool isWhitespaceOrNewline(char32_t scalar);
+
 // True when any scalar is white space or a line break (Zs, Zl, Zp, U+0009-U+000D, U+0085), or
 // a control or format scalar.
 [[nodiscard]] bool containsWhitespaceOrControl(QStringView text);
+
+// `text` without white space and line breaks (as containsWhitespaceOrControl counts them, less
+// the control and format scalars) at either end.
+[[nodiscard]] QString trimWhitespace(const QString &text);
 
 // The first `count` characters of `text` (the whole text when it is shorter).
 [[nodiscard]] QString stringPrefix(qsizetype count, const QString &text);

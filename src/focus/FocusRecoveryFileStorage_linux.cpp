@@ -1,6 +1,7 @@
 #include "focus/FocusRecoveryFileStorage.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CompareAndWrite.h"
 #include "platform/DurableFile.h"
 #include "platform/LocalFiles.h"
 #include "platform/StrictJson.h"
@@ -177,32 +178,40 @@ FocusRecoveryFileStorage::openForReading() const
     return std::optional<Descriptor>(std::move(descriptor));
 }
 
+namespace {
+
+FocusRecoveryError focusError(const platform::StoredFileFailure &failure)
+{
+    switch (failure.error) {
+    case platform::StoredFileError::unreadable:
+        return FocusRecoveryError::unavailable;
+    case platform::StoredFileError::tooLarge:
+        return FocusRecoveryError::tooLarge;
+    case platform::StoredFileError::changed:
+        return FocusRecoveryError::changedStorage;
+    case platform::StoredFileError::writeFailed:
+        return FocusRecoveryError::storageFailure;
+    }
+    return FocusRecoveryError::unavailable;
+}
+
+platform::StoredFileReadOptions snapshotReadOptions()
+{
+    return {.limit = FocusRecoverySnapshot::sizeLimit, .singleLink = false};
+}
+
+} // namespace
+
 std::expected<std::optional<QByteArray>, FocusRecoveryError> FocusRecoveryFileStorage::read()
 {
-    auto opened = openForReading();
-    if (!opened)
-        return fail(opened.error());
-    if (!*opened)
-        return std::optional<QByteArray>();
-    const int fd = (*opened)->fd();
-    struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        return fail(FocusRecoveryError::unavailable);
-    if (st.st_size > FocusRecoverySnapshot::sizeLimit)
-        return fail(FocusRecoveryError::tooLarge);
-    QByteArray bytes;
-    while (true) {
-        const auto chunk = readChunk(fd);
-        if (!chunk)
-            return fail(chunk.error());
-        if (chunk->isEmpty())
-            break;
-        // The file grew while it was read.
-        if (bytes.size() + chunk->size() > FocusRecoverySnapshot::sizeLimit)
-            return fail(FocusRecoveryError::tooLarge);
-        bytes += *chunk;
+    const auto bytes = platform::readStoredFile(m_path, snapshotReadOptions());
+    if (!bytes) {
+        // A file that changed while it was read is as unusable as one that cannot be read.
+        if (bytes.error().error == platform::StoredFileError::changed)
+            return fail(FocusRecoveryError::unavailable);
+        return fail(focusError(bytes.error()));
     }
-    return std::optional<QByteArray>(bytes);
+    return *bytes;
 }
 
 std::expected<void, FocusRecoveryError> FocusRecoveryFileStorage::verifyUnchanged(
@@ -219,25 +228,18 @@ std::expected<void, FocusRecoveryError> FocusRecoveryFileStorage::verifyUnchange
 std::expected<void, FocusRecoveryError> FocusRecoveryFileStorage::compareAndWrite(
     const QByteArray &bytes, const std::optional<QByteArray> &expected)
 {
-    if (bytes.size() > FocusRecoverySnapshot::sizeLimit)
-        return fail(FocusRecoveryError::tooLarge);
-    const auto current = read();
-    if (!current)
-        return fail(current.error());
-    if (*current == bytes) {
-        // Already in place: make sure it is on the disk, and make no temporary file.
-        auto opened = openForReading();
-        if (!opened)
-            return fail(opened.error());
-        if (!*opened)
-            return fail(FocusRecoveryError::changedStorage);
-        if (::fsync((*opened)->fd()) != 0)
-            return fail(FocusRecoveryError::storageFailure);
-        return {};
-    }
-    if (*current != expected)
-        return fail(FocusRecoveryError::changedStorage);
-    return replace(bytes, [&] { return verifyUnchanged(expected); });
+    platform::CompareAndWriteOptions options;
+    options.read = snapshotReadOptions();
+    options.tempPrefix = u".focus-"_s;
+    options.prepareFolder = [this] { return ensureFocusFolder(m_folder).has_value(); };
+    options.beforeLastCheck = [this] {
+        if (testing::beforeFocusSnapshotRename)
+            testing::beforeFocusSnapshotRename(m_path);
+    };
+    const auto written = platform::compareAndWriteFile(m_path, bytes, expected, options);
+    if (!written)
+        return fail(focusError(written.error()));
+    return {};
 }
 
 template<typename Check>

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace plenk::platform {
 
@@ -35,9 +36,10 @@ enum class ReplaceMode { replace, noReplace };
 // `lastCheck`, when given, runs after the temporary file is synced and just before the rename,
 // so a caller can make sure the file it replaces is still the one it expects; returning false
 // stops the write with Step::lastCheck (error ECANCELED) and leaves the file untouched.
+// `fileMode` is set on the new file whatever the umask (0600 unless asked otherwise).
 DurableWriteResult writeFileDurably(const QString &folder, const QString &fileName, const QByteArray &bytes,
     ReplaceMode mode = ReplaceMode::replace, const QString &tempPrefix = QStringLiteral(".plenk-"),
-    const std::function<bool()> &lastCheck = {});
+    const std::function<bool()> &lastCheck = {}, mode_t fileMode = 0600);
 
 // Renames within one folder descriptor without replacing: renameat2(RENAME_NOREPLACE), or
 // link + unlink where the file system refuses the flag. Returns 0 or an errno value.

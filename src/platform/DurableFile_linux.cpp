@@ -44,7 +44,7 @@ int renameNoReplace(int fromFolderFd, const char *from, int toFolderFd, const ch
 }
 
 DurableWriteResult writeFileDurably(const QString &folder, const QString &fileName, const QByteArray &bytes,
-    ReplaceMode mode, const QString &tempPrefix, const std::function<bool()> &lastCheck)
+    ReplaceMode mode, const QString &tempPrefix, const std::function<bool()> &lastCheck, mode_t fileMode)
 {
     using Step = DurableWriteResult::Step;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -74,8 +74,8 @@ DurableWriteResult writeFileDurably(const QString &folder, const QString &fileNa
         return DurableWriteResult {error, step};
     };
 
-    // umask may have narrowed the mode; the file must be private whatever it is.
-    if (::fchmod(fd, 0600) != 0)
+    // umask may have narrowed the mode; the file gets the asked mode whatever it is.
+    if (::fchmod(fd, fileMode) != 0)
         return fail(errno, Step::createTemporary);
 
     qsizetype written = 0;

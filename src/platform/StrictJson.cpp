@@ -374,53 +374,119 @@ private:
     const char *m_end;
 };
 
-void writeString(QByteArray &out, const QString &s, const JsonWriteOptions &options)
+char *putUtf8(char *p, char32_t scalar)
 {
-    out += '"';
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        const char16_t u = c.unicode();
+    if (scalar < 0x80) {
+        *p++ = char(scalar);
+    } else if (scalar < 0x800) {
+        *p++ = char(0xC0 | (scalar >> 6));
+        *p++ = char(0x80 | (scalar & 0x3F));
+    } else if (scalar < 0x10000) {
+        *p++ = char(0xE0 | (scalar >> 12));
+        *p++ = char(0x80 | ((scalar >> 6) & 0x3F));
+        *p++ = char(0x80 | (scalar & 0x3F));
+    } else {
+        *p++ = char(0xF0 | (scalar >> 18));
+        *p++ = char(0x80 | ((scalar >> 12) & 0x3F));
+        *p++ = char(0x80 | ((scalar >> 6) & 0x3F));
+        *p++ = char(0x80 | (scalar & 0x3F));
+    }
+    return p;
+}
+
+char *putText(char *p, const char *text)
+{
+    while (*text)
+        *p++ = *text++;
+    return p;
+}
+
+void writeString(QByteArray &out, QStringView s, const JsonWriteOptions &options)
+{
+    appendJsonString(out, s, options);
+}
+
+} // namespace
+
+// One pass over the UTF-16 units straight into the output's storage: no temporary string per
+// character, so a note of 100,000 characters costs one allocation at most.
+void appendJsonString(QByteArray &out, QStringView s, JsonWriteOptions options)
+{
+    const qsizetype start = out.size();
+    // At most six bytes per unit ("\u001f"), and the quotes.
+    out.resize(start + 6 * s.size() + 2);
+    char *p = out.data() + start;
+    *p++ = '"';
+    const qsizetype n = s.size();
+    const char16_t *units = s.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\' && u != u'/') {
+            *p++ = char(u);
+            continue;
+        }
         switch (u) {
         case u'"':
-            out += "\\\"";
+            p = putText(p, "\\\"");
             break;
         case u'\\':
-            out += "\\\\";
+            p = putText(p, "\\\\");
             break;
         case u'/':
-            out += options.escapeSlashes ? "\\/" : "/";
+            p = putText(p, options.escapeSlashes ? "\\/" : "/");
             break;
         case u'\n':
-            out += "\\n";
+            p = putText(p, "\\n");
             break;
         case u'\r':
-            out += "\\r";
+            p = putText(p, "\\r");
             break;
         case u'\t':
-            out += "\\t";
+            p = putText(p, "\\t");
             break;
         case u'\b':
-            out += "\\b";
+            p = putText(p, "\\b");
             break;
         case u'\f':
-            out += "\\f";
+            p = putText(p, "\\f");
             break;
         default:
             if (u < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(u));
-                out += buf;
-            } else if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-                // A character beyond the basic plane is one code point: encode the pair together.
-                out += QStringView(s).sliced(i, 2).toUtf8();
+                static constexpr char hex[] = "0123456789abcdef";
+                p = putText(p, "\\u00");
+                *p++ = hex[u >> 4];
+                *p++ = hex[u & 0xF];
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                p = putUtf8(p, QChar::surrogateToUcs4(u, units[i + 1]));
                 ++i;
+            } else if (QChar::isSurrogate(u)) {
+                // A lone surrogate has no UTF-8 form.
+                p = putUtf8(p, QChar::ReplacementCharacter);
             } else {
-                out += QString(c).toUtf8();
+                p = putUtf8(p, u);
             }
         }
     }
-    out += '"';
+    *p++ = '"';
+    out.truncate(p - out.constData());
 }
+
+void appendJsonNumber(QByteArray &out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buf[64];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    std::string_view text(buf, size_t(ptr - buf));
+    out += QByteArrayView(text.data(), qsizetype(text.size()));
+    // Keep a double a double when read back: 3 becomes 3.0.
+    if (text.find_first_of(".eE") == std::string_view::npos)
+        out += ".0";
+}
+
+namespace {
 
 void writeValue(QByteArray &out, const QCborValue &value, const JsonWriteOptions &options)
 {
@@ -429,13 +495,29 @@ void writeValue(QByteArray &out, const QCborValue &value, const JsonWriteOptions
         out += '{';
         bool first = true;
         const QCborMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!first)
-                out += ',';
-            first = false;
-            writeString(out, it.key().toString(), options);
-            out += ':';
-            writeValue(out, it.value(), options);
+        if (options.sortKeys) {
+            QList<std::pair<QString, QCborValue>> members;
+            members.reserve(map.size());
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                members.emplaceBack(it.key().toString(), it.value());
+            std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (const auto &[key, member] : members) {
+                if (!first)
+                    out += ',';
+                first = false;
+                writeString(out, key, options);
+                out += ':';
+                writeValue(out, member, options);
+            }
+        } else {
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                if (!first)
+                    out += ',';
+                first = false;
+                writeString(out, it.key().toString(), options);
+                out += ':';
+                writeValue(out, it.value(), options);
+            }
         }
         out += '}';
         break;
@@ -458,21 +540,9 @@ void writeValue(QByteArray &out, const QCborValue &value, const JsonWriteOptions
     case QCborValue::Integer:
         out += QByteArray::number(value.toInteger());
         break;
-    case QCborValue::Double: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) {
-            out += "null";
-            break;
-        }
-        char buf[64];
-        const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d);
-        std::string_view text(buf, ptr - buf);
-        out += QByteArrayView(text.data(), qsizetype(text.size()));
-        // Keep a double a double when read back: 3 becomes 3.0.
-        if (text.find_first_of(".eE") == std::string_view::npos)
-            out += ".0";
+    case QCborValue::Double:
+        appendJsonNumber(out, value.toDouble());
         break;
-    }
     case QCborValue::True:
         out += "true";
         break;

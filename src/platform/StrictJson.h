@@ -30,12 +30,20 @@ namespace plenk::platform {
 struct JsonWriteOptions {
     // Writes every "/" inside a string as "\/", as some stored formats are specified to.
     bool escapeSlashes = false;
+    // Writes the members of every map ordered by key (UTF-16 code unit order) instead of as
+    // inserted.
+    bool sortKeys = false;
 };
 
 // Writes a CBOR tree (maps with string keys, arrays, strings, integers, doubles, bools, null)
-// as compact JSON, keeping the order of map members. Doubles use the shortest text that reads
-// back to the same value; non-finite doubles are written as null.
+// as compact JSON in one pass, keeping the order of map members unless told to sort them. Doubles use the shortest text
+// that reads back to the same value; non-finite doubles are written as null.
 [[nodiscard]] QByteArray toJson(const QCborValue &value, JsonWriteOptions options = {});
+
+// The pieces of toJson, for writers that build a document without a CBOR tree: a string with
+// its quotes, and a double as toJson writes it.
+void appendJsonString(QByteArray &out, QStringView text, JsonWriteOptions options = {});
+void appendJsonNumber(QByteArray &out, double value);
 
 // Typed member reads of a parsed object: present and exactly of that JSON type, else nullopt.
 [[nodiscard]] std::optional<QString> jsonString(const QCborMap &object, const QString &key);

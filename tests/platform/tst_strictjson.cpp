@@ -15,6 +15,7 @@ private Q_SLOTS:
     void refusesMalformed();
     void writesInOrderAndReadsBack();
     void escapesSlashesOnlyWhenAsked();
+    void sortsKeysAtEveryDepthWhenAsked();
 };
 
 void tst_StrictJson::uuid_data()
@@ -118,6 +119,21 @@ void tst_StrictJson::escapesSlashesOnlyWhenAsked()
     const QByteArray escaped = toJson(map, {.escapeSlashes = true});
     QCOMPARE(escaped, QByteArray(R"({"a\/b":"\/usr\/share"})"));
     QCOMPARE(parseJson(escaped)->toMap(), map);
+}
+
+void tst_StrictJson::sortsKeysAtEveryDepthWhenAsked()
+{
+    QCborMap inner;
+    inner.insert(QStringLiteral("z"), QStringLiteral("a\u0001\u00e9\U0001F375"));
+    inner.insert(QStringLiteral("B"), 2);
+    inner.insert(QStringLiteral("a"), QCborArray {QCborMap {{QStringLiteral("y"), 1}, {QStringLiteral("x"), 2}}});
+    const QCborMap map {{QStringLiteral("version"), 1}, {QStringLiteral("items"), inner}};
+    const QByteArray json = toJson(map, {.sortKeys = true});
+    QCOMPARE(json,
+        QByteArray("{\"items\":{\"B\":2,\"a\":[{\"x\":2,\"y\":1}],\"z\":\"a\\u0001\xc3\xa9\xf0\x9f\x8d\xb5\"},"
+                   "\"version\":1}"));
+    QCOMPARE(parseJson(json)->toMap().value(QStringLiteral("items")).toMap().value(QStringLiteral("z")),
+        inner.value(QStringLiteral("z")));
 }
 
 QTEST_GUILESS_MAIN(tst_StrictJson)

@@ -1,0 +1,136 @@
+#include "platform/CompareAndWrite.h"
+
+#include "platform/DurableFile.h"
+#include "platform/LocalFiles.h"
+
+#include <QFile>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenk::platform {
+
+namespace {
+
+std::unexpected<StoredFileFailure> fail(StoredFileError error, int errorNumber = 0)
+{
+    return std::unexpected(StoredFileFailure {error, errorNumber});
+}
+
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int value)
+        : fd(value)
+    {
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+std::expected<std::optional<QByteArray>, StoredFileFailure> readStoredFile(
+    const QString &path, const StoredFileReadOptions &options)
+{
+    if (!passesPathTest(path))
+        return fail(StoredFileError::unreadable);
+    // O_NONBLOCK: a named pipe put in the file's place must not hang the caller.
+    const Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (file.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::optional<QByteArray>();
+        return fail(StoredFileError::unreadable);
+    }
+    struct stat before { };
+    if (::fstat(file.fd, &before) != 0 || !S_ISREG(before.st_mode) || (options.singleLink && before.st_nlink != 1))
+        return fail(StoredFileError::unreadable);
+    if (before.st_size > options.limit)
+        return fail(StoredFileError::tooLarge);
+    QByteArray bytes(qsizetype(before.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    std::array<char, 1> probe {};
+    while (true) {
+        // Read straight into the result; one more byte than expected means the file grew.
+        char *target = filled < bytes.size() ? bytes.data() + filled : probe.data();
+        const size_t room = filled < bytes.size() ? size_t(bytes.size() - filled) : probe.size();
+        const ssize_t n = ::read(file.fd, target, room);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(StoredFileError::unreadable);
+        }
+        if (n == 0)
+            break;
+        if (filled >= bytes.size())
+            return fail(StoredFileError::changed);
+        filled += n;
+    }
+    if (filled != bytes.size())
+        return fail(StoredFileError::changed);
+    return std::optional<QByteArray>(std::move(bytes));
+}
+
+std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, const QByteArray &bytes,
+    const std::optional<QByteArray> &expected, const CompareAndWriteOptions &options)
+{
+    if (bytes.size() > options.read.limit)
+        return fail(StoredFileError::tooLarge);
+    const auto current = readStoredFile(path, options.read);
+    if (!current)
+        return std::unexpected(current.error());
+    if (options.acceptIdentical && *current == bytes) {
+        // Already in place: make sure it is on the disk, and make no temporary file.
+        const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (file.fd < 0)
+            return fail(StoredFileError::changed);
+        if (::fsync(file.fd) != 0)
+            return fail(StoredFileError::writeFailed, errno);
+        return {};
+    }
+    if (*current != expected)
+        return fail(StoredFileError::changed);
+    if (options.prepareFolder && !options.prepareFolder())
+        return fail(StoredFileError::unreadable);
+
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    std::optional<StoredFileFailure> lastCheckFailure;
+    const auto lastCheck = [&] {
+        if (options.beforeLastCheck)
+            options.beforeLastCheck();
+        if (!options.checkBeforeRename)
+            return true;
+        const auto again = readStoredFile(path, options.read);
+        if (!again)
+            lastCheckFailure = again.error();
+        else if (*again != expected)
+            lastCheckFailure = StoredFileFailure {StoredFileError::changed, 0};
+        return !lastCheckFailure;
+    };
+    const auto written
+        = writeFileDurably(folder, path.mid(slash + 1), bytes, ReplaceMode::replace, options.tempPrefix, lastCheck);
+    if (lastCheckFailure)
+        return std::unexpected(*lastCheckFailure);
+    if (!written.ok())
+        return fail(StoredFileError::writeFailed, written.error);
+    if (options.readBack) {
+        const auto readBack = readStoredFile(path, options.read);
+        if (!readBack)
+            return std::unexpected(readBack.error());
+        if (*readBack != bytes)
+            return fail(StoredFileError::writeFailed, EIO);
+    }
+    return {};
+}
+
+} // namespace plenk::platform
