@@ -180,8 +180,8 @@ void tst_SolitaireScreenModel::selectDeselectAndRings()
     QVERIFY(!rig.model->ringIsShown(Dest::foundation(CardSuit::hearts)));
 
     rig.model->selectCard(rig.card(u"hearts-8"_s));
-    QCOMPARE(rig.model->message(),
-        u"8 of hearts selected. No open spot yet; try another card or draw from the stock."_s);
+    QCOMPARE(
+        rig.model->message(), u"8 of hearts selected. No open spot yet; try another card or draw from the stock."_s);
     QCOMPARE(rig.cues(), press);
     // The 8 may not go onto column 3 (the ace of diamonds): clicking there selects that card.
     rig.model->tableauCardTapped(2, rig.card(u"diamonds-1"_s));
@@ -415,7 +415,8 @@ void tst_SolitaireScreenModel::hintsAndTheirFallbacks()
     won.model->sendHome(won.card(u"spades-13"_s));
     won.cues();
     won.model->showHint();
-    QCOMPARE(won.model->message(), u"No suggestion right now. Take another look, undo a step, or try a fresh shuffle."_s);
+    QCOMPARE(
+        won.model->message(), u"No suggestion right now. Take another look, undo a step, or try a fresh shuffle."_s);
     QCOMPARE(won.cues(), press);
 
     // A blocked session gives no hint either; the stock still has cards.
@@ -460,7 +461,8 @@ void tst_SolitaireScreenModel::selectionDroppedWhenItsCardIsGone()
     QVERIFY(rig.session->draw());
     QVERIFY(!rig.model->selectedCardID());
     QVERIFY(!rig.model->suggestedDestination());
-    QCOMPARE(rig.model->message(), u"3 of clubs selected. No open spot yet; try another card or draw from the stock."_s);
+    QCOMPARE(
+        rig.model->message(), u"3 of clubs selected. No open spot yet; try another card or draw from the stock."_s);
 
     // findCard reaches the waste top, face-up tableau cards and foundation tops only.
     QVERIFY(!rig.model->findCard(u"clubs-3"));
@@ -479,8 +481,8 @@ void tst_SolitaireScreenModel::spokenLabelsAndHints()
     QCOMPARE(rig.model->wasteLabel(), u"Waste, empty"_s);
     QCOMPARE(rig.model->foundationLabel(CardSuit::hearts), u"Hearts foundation, empty"_s);
     QCOMPARE(rig.model->foundationHint(CardSuit::hearts), u"Build this suit from ace to king."_s);
-    QCOMPARE(SolitaireScreenModel::tableauCardLabel(3, PlayingCard {CardSuit::spades, 12}),
-        u"Queen of spades, column 4"_s);
+    QCOMPARE(
+        SolitaireScreenModel::tableauCardLabel(3, PlayingCard {CardSuit::spades, 12}), u"Queen of spades, column 4"_s);
     const PlayingCard ace = rig.card(u"hearts-1"_s);
     QCOMPARE(rig.model->tableauCardHint(0, ace), u"Select this card to move it."_s);
     QCOMPARE(rig.model->cardValue(ace), QString());
@@ -504,8 +506,8 @@ void tst_SolitaireScreenModel::spokenLabelsAndHints()
     for (int draw = 0; draw < 10; ++draw)
         rig.model->drawFromStock();
     QVERIFY(rig.model->performMove(u"clubs-12"_s, Dest::tableau(0)));
-    QCOMPARE(rig.model->tableauCardHint(0, rig.card(u"diamonds-13"_s)),
-        u"Select this card and the sequence below it."_s);
+    QCOMPARE(
+        rig.model->tableauCardHint(0, rig.card(u"diamonds-13"_s)), u"Select this card and the sequence below it."_s);
     QCOMPARE(rig.model->tableauCardHint(0, rig.card(u"clubs-12"_s)), u"Select this card to move it."_s);
 
     while (!rig.session->game().stock.empty())

@@ -107,8 +107,9 @@ void SolitaireScreenModel::selectCard(const PlayingCard &card)
     m_selectedCardID = id;
     m_suggestedDestination.reset();
     setMessage(card.name()
-        + (game().legalDestinations(id).empty() ? u" selected. No open spot yet; try another card or draw from the stock."_s
-                                                : u" selected. Choose a highlighted pile."_s));
+        + (game().legalDestinations(id).empty()
+                ? u" selected. No open spot yet; try another card or draw from the stock."_s
+                : u" selected. Choose a highlighted pile."_s));
     Q_EMIT changed();
     play(InteractionSound::buttonPress);
 }
@@ -443,7 +444,7 @@ QString SolitaireScreenModel::foundationLabel(CardSuit suit) const
 QString SolitaireScreenModel::foundationHint(CardSuit suit) const
 {
     return selectedCardFits(SolitaireDestination::foundation(suit)) ? u"Move the selected card here."_s
-                                                                     : u"Build this suit from ace to king."_s;
+                                                                    : u"Build this suit from ace to king."_s;
 }
 
 QString SolitaireScreenModel::emptyColumnLabel(qint64 column)
