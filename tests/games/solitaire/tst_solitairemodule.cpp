@@ -333,13 +333,11 @@ void tst_SolitaireModule::openingByAccessibilityPresses()
     QCOMPARE(spoken(rig.module->columnView(3), QAccessible::Name), u"Column 4"_s);
     QCOMPARE(spoken(rig.module->board(), QAccessible::Name), u"Solitaire table"_s);
     QCOMPARE(spoken(rig.find<QWidget>(u"solitaire.waste.empty"_s), QAccessible::Name), u"Waste, empty"_s);
-    QVERIFY(QAccessible::queryAccessibleInterface(rig.find<QWidget>(u"solitaire.faceDown.hearts-2"_s))
-                ->state()
-                .invisible);
+    QVERIFY(
+        QAccessible::queryAccessibleInterface(rig.find<QWidget>(u"solitaire.faceDown.hearts-2"_s))->state().invisible);
 
     press(rig.card(u"hearts-1"_s));
-    QCOMPARE(spoken(rig.card(u"hearts-1"_s), QAccessible::Description),
-        u"Selected. Select this card to move it."_s);
+    QCOMPARE(spoken(rig.card(u"hearts-1"_s), QAccessible::Description), u"Selected. Select this card to move it."_s);
     QCOMPARE(spoken(rig.home(CardSuit::hearts), QAccessible::Description), u"Move the selected card here."_s);
     press(rig.home(CardSuit::hearts));
     QCOMPARE(spoken(rig.home(CardSuit::hearts), QAccessible::Name), u"Hearts foundation, Ace of hearts"_s);
@@ -381,7 +379,8 @@ void tst_SolitaireModule::toolbarAndConfirmations()
     QMessageBox *dialog = rig.module->newGameConfirmation();
     QVERIFY(dialog);
     QCOMPARE(dialog->text(), u"Deal a fresh game?"_s);
-    QCOMPARE(dialog->informativeText(), u"This will replace your current game. Your next game will save as you play."_s);
+    QCOMPARE(
+        dialog->informativeText(), u"This will replace your current game. Your next game will save as you play."_s);
     QCOMPARE(rig.cues(), QStringList {u"panelOpen"_s});
     dialog->findChild<QPushButton *>(u"solitaire.cancelNewGame"_s)->click();
     QVERIFY(!rig.module->newGameConfirmation());

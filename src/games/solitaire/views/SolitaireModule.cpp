@@ -176,8 +176,7 @@ protected:
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             const double inset = ring.width / 2;
-            painter.drawRoundedRect(
-                ring.rect.adjusted(inset, inset, -inset, -inset), 6 - inset, 6 - inset);
+            painter.drawRoundedRect(ring.rect.adjusted(inset, inset, -inset, -inset), 6 - inset, 6 - inset);
         }
     }
 
@@ -218,8 +217,7 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override
     {
-        const SolitaireGeometry geometry
-            = SolitaireGeometry::forBoardWidth(std::max(1, width - 2 * boardPadding));
+        const SolitaireGeometry geometry = SolitaireGeometry::forBoardWidth(std::max(1, width - 2 * boardPadding));
         const int card = int(std::lround(geometry.cardHeight));
         double tallest = geometry.cardHeight;
         for (const auto &column : m_module.m_session.game().tableau)
@@ -490,7 +488,9 @@ void SolitaireModule::buildBoard()
 
     for (qint64 column = 0; column < klondikeColumnCount; ++column) {
         auto *view = new SolitaireColumnView(
-            column, [this, column](const QMimeData &dropped) { return m_model->dropText(dropped.text(), Dest::tableau(column)); },
+            column,
+            [this, column](
+                const QMimeData &dropped) { return m_model->dropText(dropped.text(), Dest::tableau(column)); },
             m_board);
         m_columns.at(size_t(column)) = view;
         auto *empty = new SolitaireCardButton(view);
@@ -752,7 +752,8 @@ void SolitaireModule::refreshBoard()
     else
         m_stock->setPlaceholder(std::nullopt, m_model->stockFaceLabel());
     m_stock->setEnabled(m_model->canDraw());
-    describe(m_stock, m_model->stockLabel(), SolitaireScreenModel::describe(m_model->stockValue(), m_model->stockHint()));
+    describe(
+        m_stock, m_model->stockLabel(), SolitaireScreenModel::describe(m_model->stockValue(), m_model->stockHint()));
 
     m_waste->setVisible(!game.waste.empty());
     m_wasteEmpty->setVisible(game.waste.empty());
@@ -803,14 +804,14 @@ void SolitaireModule::refreshRings()
     for (size_t index = 0; index < m_foundations.size(); ++index) {
         const Dest destination = Dest::foundation(allCardSuits.at(index));
         if (m_model->ringIsShown(destination))
-            rings.push_back({QRectF(m_foundations.at(index)->geometry()).adjusted(-2, -2, 2, 2),
-                m_model->ringWidth(destination)});
+            rings.push_back(
+                {QRectF(m_foundations.at(index)->geometry()).adjusted(-2, -2, 2, 2), m_model->ringWidth(destination)});
     }
     for (qint64 column = 0; column < klondikeColumnCount; ++column) {
         const Dest destination = Dest::tableau(column);
         if (m_model->ringIsShown(destination))
-            rings.push_back(
-                {QRectF(m_columns.at(size_t(column))->geometry()).adjusted(-2, -2, 2, 2), m_model->ringWidth(destination)});
+            rings.push_back({QRectF(m_columns.at(size_t(column))->geometry()).adjusted(-2, -2, 2, 2),
+                m_model->ringWidth(destination)});
     }
     static_cast<RingOverlay *>(m_rings)->setRings(std::move(rings));
 }
@@ -937,43 +938,45 @@ void SolitaireModule::showMenu(SolitaireCardButton *button, const QPoint &positi
 
 void SolitaireModule::openConfirmations()
 {
-    const auto open = [this](QPointer<QMessageBox> &slot, const QString &prefix, const QString &title,
-                          const QString &message, const QString &confirmText, std::function<void()> confirmed,
-                          std::function<void()> cancelled) {
-        auto *dialog = new QMessageBox(this);
-        dialog->setObjectName(prefix + u"Confirmation"_s);
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setWindowTitle(title);
-        dialog->setText(title);
-        dialog->setInformativeText(message);
-        dialog->setIcon(QMessageBox::Question);
-        QPushButton *confirm = dialog->addButton(confirmText, QMessageBox::DestructiveRole);
-        QPushButton *cancel = dialog->addButton(u"Keep playing"_s, QMessageBox::RejectRole);
-        const QString name = prefix.mid(prefix.indexOf(u'.') + 1);
-        const QString capitalised = name.at(0).toUpper() + name.mid(1);
-        confirm->setObjectName(u"solitaire.confirm"_s + capitalised);
-        cancel->setObjectName(u"solitaire.cancel"_s + capitalised);
-        dialog->setEscapeButton(cancel);
-        dialog->setDefaultButton(cancel); // Return keeps the game in progress
-        slot = dialog;
-        connect(dialog, &QMessageBox::finished, this, [&slot, dialog, confirm, confirmed, cancelled] {
-            const bool yes = dialog->clickedButton() == confirm;
-            slot = nullptr;
-            dialog->deleteLater();
-            if (yes)
-                confirmed();
-            else
-                cancelled();
-        });
-        dialog->open();
-    };
+    const auto open
+        = [this](QPointer<QMessageBox> &slot, const QString &prefix, const QString &title, const QString &message,
+              const QString &confirmText, std::function<void()> confirmed, std::function<void()> cancelled) {
+              auto *dialog = new QMessageBox(this);
+              dialog->setObjectName(prefix + u"Confirmation"_s);
+              dialog->setWindowModality(Qt::WindowModal);
+              dialog->setWindowTitle(title);
+              dialog->setText(title);
+              dialog->setInformativeText(message);
+              dialog->setIcon(QMessageBox::Question);
+              QPushButton *confirm = dialog->addButton(confirmText, QMessageBox::DestructiveRole);
+              QPushButton *cancel = dialog->addButton(u"Keep playing"_s, QMessageBox::RejectRole);
+              const QString name = prefix.mid(prefix.indexOf(u'.') + 1);
+              const QString capitalised = name.at(0).toUpper() + name.mid(1);
+              confirm->setObjectName(u"solitaire.confirm"_s + capitalised);
+              cancel->setObjectName(u"solitaire.cancel"_s + capitalised);
+              dialog->setEscapeButton(cancel);
+              dialog->setDefaultButton(cancel); // Return keeps the game in progress
+              slot = dialog;
+              connect(dialog, &QMessageBox::finished, this, [&slot, dialog, confirm, confirmed, cancelled] {
+                  const bool yes = dialog->clickedButton() == confirm;
+                  slot = nullptr;
+                  dialog->deleteLater();
+                  if (yes)
+                      confirmed();
+                  else
+                      cancelled();
+              });
+              dialog->open();
+          };
     if (m_model->showsNewGameConfirmation() && !m_newGameDialog) {
-        open(m_newGameDialog, u"solitaire.newGame"_s, u"Deal a fresh game?"_s,
+        open(
+            m_newGameDialog, u"solitaire.newGame"_s, u"Deal a fresh game?"_s,
             u"This will replace your current game. Your next game will save as you play."_s, u"New game"_s,
             [this] { m_model->startNewGame(); }, [this] { m_model->cancelNewGame(); });
     }
     if (m_model->showsRestartConfirmation() && !m_restartDialog) {
-        open(m_restartDialog, u"solitaire.restart"_s, u"Start this deal again?"_s,
+        open(
+            m_restartDialog, u"solitaire.restart"_s, u"Start this deal again?"_s,
             u"The same cards will return to their starting places."_s, u"Restart this deal"_s,
             [this] { m_model->restartDeal(); }, [this] { m_model->cancelRestart(); });
     }
