@@ -85,8 +85,7 @@ bool render(bool won, const QDir &folder)
     const QWidget *board = module->findChild<QWidget *>(QStringLiteral("solitaire.board"));
     const int bottom = board->mapTo(&window, QPoint(0, board->height())).y() + 80;
     const QString name = won ? QStringLiteral("solitaire-won.png") : QStringLiteral("solitaire-playing.png");
-    return window.grab(QRect(0, 0, window.width(), std::min(bottom, window.height())))
-        .save(folder.filePath(name));
+    return window.grab(QRect(0, 0, window.width(), std::min(bottom, window.height()))).save(folder.filePath(name));
 }
 
 } // namespace
