@@ -466,6 +466,21 @@ void tst_SolitaireModule::pixelsOfABackAFaceAndASelection()
     const QImage selected = rig.card(u"hearts-1"_s)->grab().toImage();
     QVERIFY(near(at(selected, 50, 1.5), ui::Environment::of(rig.module.get()).palette().green));
     QVERIFY(near(at(selected, 6, 70), CardColors::paper()));
+
+    // The rings: a dashed green line 2 pixels outside the piles the selected ace may go to, none
+    // around the others.
+    const QImage board = rig.module->board()->grab().toImage();
+    const QColor green = ui::Environment::of(rig.module.get()).palette().green;
+    const auto greenAlongTop = [&](QWidget *pile) {
+        int count = 0;
+        for (int x = pile->x() + 8; x < pile->x() + pile->width() - 8; ++x)
+            count += near(board.pixelColor(x, pile->y() - 1), green) ? 1 : 0;
+        return count;
+    };
+    const int span = rig.home(CardSuit::hearts)->width() - 16;
+    const int dashes = greenAlongTop(rig.home(CardSuit::hearts));
+    QVERIFY2(dashes > span / 3 && dashes < span * 5 / 6, qPrintable(QString::number(dashes)));
+    QCOMPARE(greenAlongTop(rig.home(CardSuit::spades)), 0);
 }
 
 QTEST_MAIN(tst_SolitaireModule)

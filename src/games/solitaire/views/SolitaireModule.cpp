@@ -170,7 +170,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
         for (const Ring &ring : m_rings) {
-            QPen pen(m_green, ring.width);
+            // Flat caps: square ones would lengthen each dash by the line width and close the gaps.
+            QPen pen(m_green, ring.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
             pen.setDashPattern({4 / ring.width, 3 / ring.width});
             pen.setMiterLimit(10);
             painter.setPen(pen);
