@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include <QCborStreamWriter>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -247,10 +249,15 @@ bool UserDefaults::writeRow(const QString &key)
     const QByteArray k = key.toUtf8();
     const auto found = m_cache.constFind(key);
     sqlite3_stmt *stmt = found == m_cache.cend() ? m_delete : m_upsert;
-    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+    // The bytes stay put until the bindings are cleared below, so SQLite need not copy them; the
+    // encoding reuses one buffer, as a large value (a saved game) would otherwise cost a fresh
+    // allocation and its page faults on every write.
+    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
     if (found != m_cache.cend()) {
-        const QByteArray v = found->toCbor();
-        sqlite3_bind_blob(stmt, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        m_encoded.truncate(0);
+        QCborStreamWriter writer(&m_encoded);
+        found->toCbor(writer);
+        sqlite3_bind_blob(stmt, 2, m_encoded.constData(), int(m_encoded.size()), SQLITE_STATIC);
     }
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
     sqlite3_reset(stmt);

@@ -90,6 +90,7 @@ private:
     sqlite3_stmt *m_upsert = nullptr;
     sqlite3_stmt *m_delete = nullptr;
     QSet<QString> m_unsaved; // keys whose last write failed; retried after the next good one
+    QByteArray m_encoded; // the last row written, kept for its capacity
     int m_lastError = 0; // the SQLite result code of the last failed open or load
     QString m_path;
     QString m_movedAside;

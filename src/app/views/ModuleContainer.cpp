@@ -3,6 +3,7 @@
 #include "focus/views/FocusModule.h"
 #include "games/minesweeper/views/MinesweeperModule.h"
 #include "home/views/HomeModule.h"
+#include "games/solitaire/views/SolitaireModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
@@ -131,6 +132,9 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     case PlenkModule::minesweeper:
         return new MinesweeperModule(
             store.minesweeper(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
+    case PlenkModule::solitaire:
+        return new SolitaireModule(
+            store.solitaire(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
     case PlenkModule::utilities:
         return new UtilityDrawerModule(
             store.utility(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, {}, parent);

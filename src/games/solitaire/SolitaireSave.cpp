@@ -155,35 +155,35 @@ QByteArray encodeCards(const std::vector<PlayingCard> &cards)
     return platform::toJson(cardArray(cards));
 }
 
-QByteArray joinSolitaireSave(
-    const QByteArray &initialDeckJson, const QByteArray &gameJson, const std::vector<QByteArray> &undoHistoryJson)
+void joinSolitaireSave(QByteArray &into, const QByteArray &initialDeckJson, const QByteArray &gameJson,
+    const std::deque<QByteArray> &undoHistoryJson)
 {
     qsizetype size = initialDeckJson.size() + gameJson.size() + 64;
     for (const QByteArray &state : undoHistoryJson)
         size += state.size() + 1;
-    QByteArray bytes;
-    bytes.reserve(size);
-    bytes += "{\"version\":1,\"initialDeck\":";
-    bytes += initialDeckJson;
-    bytes += ",\"game\":";
-    bytes += gameJson;
-    bytes += ",\"undoHistory\":[";
+    into.truncate(0);
+    into.reserve(size);
+    into += "{\"version\":1,\"initialDeck\":";
+    into += initialDeckJson;
+    into += ",\"game\":";
+    into += gameJson;
+    into += ",\"undoHistory\":[";
     for (size_t index = 0; index < undoHistoryJson.size(); ++index) {
         if (index > 0)
-            bytes += ',';
-        bytes += undoHistoryJson[index];
+            into += ',';
+        into += undoHistoryJson[index];
     }
-    bytes += "]}";
-    return bytes;
+    into += "]}";
 }
 
 QByteArray encodeSolitaireSave(const SolitaireSave &save)
 {
-    std::vector<QByteArray> history;
-    history.reserve(save.undoHistory.size());
+    std::deque<QByteArray> history;
     for (const KlondikeGame &state : save.undoHistory)
         history.push_back(encodeKlondikeGame(state));
-    return joinSolitaireSave(encodeCards(save.initialDeck), encodeKlondikeGame(save.game), history);
+    QByteArray bytes;
+    joinSolitaireSave(bytes, encodeCards(save.initialDeck), encodeKlondikeGame(save.game), history);
+    return bytes;
 }
 
 std::optional<SolitaireSave> decodeSolitaireSave(const QByteArray &bytes)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -25,9 +26,10 @@ struct SolitaireSave {
 // One game as compact JSON. The session keeps each state's text so a save only joins pieces.
 [[nodiscard]] QByteArray encodeKlondikeGame(const KlondikeGame &game);
 [[nodiscard]] QByteArray encodeCards(const std::vector<PlayingCard> &cards);
-// Joins pieces made by the two functions above into the stored record.
-[[nodiscard]] QByteArray joinSolitaireSave(
-    const QByteArray &initialDeckJson, const QByteArray &gameJson, const std::vector<QByteArray> &undoHistoryJson);
+// Joins pieces made by the two functions above into the stored record, in place of what `into`
+// held (its capacity is kept, so a session saving again and again reuses one buffer).
+void joinSolitaireSave(QByteArray &into, const QByteArray &initialDeckJson, const QByteArray &gameJson,
+    const std::deque<QByteArray> &undoHistoryJson);
 [[nodiscard]] QByteArray encodeSolitaireSave(const SolitaireSave &save);
 
 // A readable save: at most 1,000,000 bytes, strict JSON types, version 1, a valid deck, a valid

@@ -86,8 +86,8 @@ void SolitaireSession::save()
 {
     if (m_recoveryMessage)
         return;
-    const std::vector<QByteArray> history(m_undoHistoryJson.begin(), m_undoHistoryJson.end());
-    m_defaults.setValue(storageKey, QCborValue(joinSolitaireSave(m_initialDeckJson, m_gameJson, history)));
+    joinSolitaireSave(m_saveBuffer, m_initialDeckJson, m_gameJson, m_undoHistoryJson);
+    m_defaults.setValue(storageKey, QCborValue(m_saveBuffer));
 }
 
 void SolitaireSession::commit(const KlondikeGame &game)

@@ -80,6 +80,7 @@ private:
     QByteArray m_gameJson;
     std::deque<QByteArray> m_undoHistoryJson;
     QByteArray m_initialDeckJson;
+    QByteArray m_saveBuffer; // the last save's text, kept for its capacity
 };
 
 } // namespace plenk

@@ -146,38 +146,46 @@ QString SolitairePilePlaceholder::suitSymbol(CardSuit suit)
 void SolitairePilePlaceholder::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintPlaceholder(painter, QRectF(rect()), m_suit, m_label, m_ink);
+}
+
+void SolitairePilePlaceholder::paintPlaceholder(
+    QPainter &painter, const QRectF &bounds, std::optional<CardSuit> suit, const QString &label, const QColor &ink)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = SolitaireCardView::fittedRect(QRectF(rect()));
-    QColor fillColor = m_ink;
+    const QRectF card = SolitaireCardView::fittedRect(bounds);
+    QColor fillColor = ink;
     fillColor.setAlphaF(0.035f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor);
     painter.drawPath(roundedPath(card));
-    QColor lineColor = m_ink;
+    QColor lineColor = ink;
     lineColor.setAlphaF(0.22f);
     QPen dashed(lineColor, 1);
     dashed.setDashPattern({3, 4});
     strokeInside(painter, card, dashed);
 
-    QColor textColor = m_ink;
+    QColor textColor = ink;
     textColor.setAlphaF(0.65f);
     painter.setPen(textColor);
     const QFont symbolFont = PlenkTheme::makeFont(23, QFont::Normal, PlenkTheme::Design::standard);
     const QFont labelFont = PlenkTheme::makeFont(9, QFont::Medium, PlenkTheme::Design::monospaced);
     const QFontMetricsF symbolMetrics(symbolFont);
-    const QRectF labelBounds = QFontMetricsF(labelFont).boundingRect(
-        card.adjusted(4, 0, -4, 0), Qt::AlignHCenter | Qt::TextWordWrap, m_label);
-    const qreal symbolHeight = m_suit ? symbolMetrics.height() + 5 : 0;
+    const QRectF labelBounds
+        = QFontMetricsF(labelFont).boundingRect(card.adjusted(4, 0, -4, 0), Qt::AlignHCenter | Qt::TextWordWrap, label);
+    const qreal symbolHeight = suit ? symbolMetrics.height() + 5 : 0;
     qreal top = card.center().y() - (symbolHeight + labelBounds.height()) / 2;
-    if (m_suit) {
+    if (suit) {
         painter.setFont(symbolFont);
         painter.drawText(
-            QRectF(card.left(), top, card.width(), symbolMetrics.height()), Qt::AlignCenter, suitSymbol(*m_suit));
+            QRectF(card.left(), top, card.width(), symbolMetrics.height()), Qt::AlignCenter, suitSymbol(*suit));
         top += symbolHeight;
     }
     painter.setFont(labelFont);
     painter.drawText(QRectF(card.left() + 4, top, card.width() - 8, labelBounds.height()),
-        Qt::AlignHCenter | Qt::TextWordWrap, m_label);
+        Qt::AlignHCenter | Qt::TextWordWrap, label);
+    painter.restore();
 }
 
 } // namespace plenk

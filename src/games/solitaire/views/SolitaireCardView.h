@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace plenk {
 
 // One playing card at whatever size it is given, kept at 100 : 140 and centred: the face or the
@@ -50,6 +52,9 @@ public:
     // "♥", "♦", "♣" or "♠".
     [[nodiscard]] static QString suitSymbol(CardSuit suit);
     [[nodiscard]] const QString &label() const { return m_label; }
+    // Paints the mark into `bounds` (fitted to 100 : 140 and centred) in shades of `ink`.
+    static void paintPlaceholder(
+        QPainter &painter, const QRectF &bounds, std::optional<CardSuit> suit, const QString &label, const QColor &ink);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
