@@ -73,7 +73,9 @@ QWidget *toolTileContent(const AppShelfItem &item)
     auto *layout = ui::row(12, content);
     layout->setAlignment(Qt::AlignTop);
     layout->addWidget(new ToolSymbolPlate(item.symbol, content), 0, Qt::AlignTop);
-    layout->addLayout(tileTexts(item, content), 1);
+    QVBoxLayout *texts = tileTexts(item, content);
+    texts->addStretch(1); // the texts keep to the top of a taller row
+    layout->addLayout(texts, 1);
     auto *arrowColumn = ui::stack(0);
     arrowColumn->addSpacing(4);
     arrowColumn->addWidget(new SymbolView(QStringLiteral("arrow.up.right"), PaletteRole::green, 12, content));
@@ -104,7 +106,10 @@ QWidget *gameTileContent(const AppShelfItem &item)
     texts->setLayout(textLayout);
     layout->addWidget(texts);
     auto *plate = ui::row(6);
-    plate->addWidget(new ThemedLabel(QStringLiteral("OPEN GAME"), Role::label, PaletteRole::green, content));
+    auto *openGame = new ThemedLabel(QStringLiteral("OPEN GAME"), Role::label, PaletteRole::green, content);
+    // Inside a button a label would take the button's text colour; the plate keeps its own.
+    openGame->setForegroundRole(QPalette::WindowText);
+    plate->addWidget(openGame);
     plate->addStretch(1);
     plate->addWidget(new SymbolView(QStringLiteral("arrow.up.right"), PaletteRole::green, 12, content));
     layout->addLayout(plate);
@@ -114,8 +119,7 @@ QWidget *gameTileContent(const AppShelfItem &item)
 } // namespace
 
 AppShelfModule::AppShelfModule(PersonalAppShelf &shelf, SoundService &sound,
-    std::function<void(const QString &)> openItem, std::unique_ptr<PersonalAppPickerPresenter> picker,
-    QWidget *parent)
+    std::function<void(const QString &)> openItem, std::unique_ptr<PersonalAppPickerPresenter> picker, QWidget *parent)
     : ShelfShadowHost(parent)
     , m_openItem(std::move(openItem))
 {
@@ -125,7 +129,8 @@ AppShelfModule::AppShelfModule(PersonalAppShelf &shelf, SoundService &sound,
         QStringLiteral("Your familiar apps, useful little tools and a place to play."), this));
 
     m_personal = new PersonalAppShelfSection(shelf, sound, std::move(picker), this);
-    m_personal->setProperty(shelfScrollTargetProperty, shelfScrollTarget(ShelfPosition::section(ShelfSection::personal)));
+    m_personal->setProperty(
+        shelfScrollTargetProperty, shelfScrollTarget(ShelfPosition::section(ShelfSection::personal)));
     m_personal->castShadowsOn(this);
     page->addWidget(m_personal);
 
@@ -163,7 +168,8 @@ QWidget *AppShelfModule::buildSection(const QString &objectName, ShelfSection se
 
     auto *grid = new QWidget(widget);
     // Tools: as many columns of at least 228 as fit; games: always two equal columns.
-    auto *gridLayout = new AdaptiveGridLayout(games ? AdaptiveColumns {10, 16, 2} : AdaptiveColumns {228, 16, 0}, 16, grid);
+    auto *gridLayout
+        = new AdaptiveGridLayout(games ? AdaptiveColumns {10, 16, 2} : AdaptiveColumns {228, 16, 0}, 16, grid);
     for (const AppShelfItem &item : items)
         gridLayout->addWidget(buildTile(item, games));
     layout->addWidget(grid);

@@ -152,8 +152,8 @@ PersonalAppShelfSection::PersonalAppShelfSection(
     ui::bindTextColor(title, PaletteRole::mutedInk);
     ui::markHeading(title);
     titles->addWidget(title);
-    titles->addWidget(
-        ui::wrappedLabel(QStringLiteral("Keep your familiar little tools close."), Role::body, PaletteRole::mutedInk, this));
+    titles->addWidget(ui::wrappedLabel(
+        QStringLiteral("Keep your familiar little tools close."), Role::body, PaletteRole::mutedInk, this));
     header->addLayout(titles, 1);
     auto *buttons = ui::row(8);
     m_manage = new RetroButton(QStringLiteral("Manage"), false, this);
@@ -172,9 +172,10 @@ PersonalAppShelfSection::PersonalAppShelfSection(
     m_empty = new EmptyShelf(this);
     layout->addWidget(m_empty);
     castShadow(m_empty);
-    m_explanation = ui::wrappedLabel(QStringLiteral("Use the arrows to arrange your apps. Removing one only takes it off "
-                                                    "this shelf; it stays on your computer."),
-        Role::callout, PaletteRole::mutedInk, this);
+    m_explanation
+        = ui::wrappedLabel(QStringLiteral("Use the arrows to arrange your apps. Removing one only takes it off "
+                                          "this shelf; it stays on your computer."),
+            Role::callout, PaletteRole::mutedInk, this);
     m_explanation->setObjectName(QStringLiteral("shelf.manageExplanation"));
     layout->addWidget(m_explanation);
     m_grid = new QWidget(this);
@@ -186,8 +187,8 @@ PersonalAppShelfSection::PersonalAppShelfSection(
     layout->addWidget(m_success);
     m_status = new MessageLine(QStringLiteral("shelf.status"), this);
     layout->addWidget(m_status);
-    m_limit = ui::wrappedLabel(
-        QStringLiteral("Your shelf has room for %1 apps. Remove one to make room for another.").arg(personalShelfCapacity),
+    m_limit = ui::wrappedLabel(QStringLiteral("Your shelf has room for %1 apps. Remove one to make room for another.")
+                                   .arg(personalShelfCapacity),
         Role::callout, PaletteRole::mutedInk, this);
     layout->addWidget(m_limit);
 
@@ -253,8 +254,8 @@ void PersonalAppShelfSection::presentPicker(const std::optional<PersonalShelfApp
     request.startFolder = personalAppPickerStartFolder();
     if (app) {
         request.title = QStringLiteral("Locate ") + app->name;
-        request.message
-            = QStringLiteral("Choose ") + app->name + QStringLiteral(" on your computer to reconnect it to your shelf.");
+        request.message = QStringLiteral("Choose ") + app->name
+            + QStringLiteral(" on your computer to reconnect it to your shelf.");
         request.prompt = QStringLiteral("Locate app");
         request.allowsMultiple = false;
     } else {
@@ -344,11 +345,10 @@ void PersonalAppShelfSection::refresh()
 
     const QString error = m_shelf.errorMessage();
     const QString action = m_shelf.lastActionMessage();
-    static_cast<MessageLine *>(m_success)
-        ->show(!error.isEmpty() ? action : QString(), QStringLiteral("checkmark.circle"));
-    static_cast<MessageLine *>(m_status)
-        ->show(error.isEmpty() ? action : error,
-            error.isEmpty() ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.circle"));
+    static_cast<MessageLine *>(m_success)->show(
+        !error.isEmpty() ? action : QString(), QStringLiteral("checkmark.circle"));
+    static_cast<MessageLine *>(m_status)->show(error.isEmpty() ? action : error,
+        error.isEmpty() ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.circle"));
     m_limit->setVisible(full);
 }
 

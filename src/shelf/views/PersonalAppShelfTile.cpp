@@ -459,6 +459,8 @@ PersonalAppShelfTile::PersonalAppShelfTile(PersonalAppTileState state, PersonalA
     stateRow->addWidget(m_plateSymbol, 0, Qt::AlignVCenter);
     label->addLayout(stateRow);
     ui::markDecorative(m_plateText);
+    // Inside a button a label would take the button's text colour; the plate keeps its own.
+    m_plateText->setForegroundRole(QPalette::WindowText);
     m_plateText->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_launch);
 
@@ -473,8 +475,7 @@ PersonalAppShelfTile::PersonalAppShelfTile(PersonalAppTileState state, PersonalA
     manage->addWidget(m_moveLater);
     manage->addStretch(1);
     manage->addWidget(m_remove);
-    m_remove->setAccessibleDescription(
-        QStringLiteral("Only removes this shortcut. The app stays on your computer."));
+    m_remove->setAccessibleDescription(QStringLiteral("Only removes this shortcut. The app stays on your computer."));
     layout->addWidget(m_manageRow);
 
     const auto run = [](const std::function<void()> &action) {

@@ -102,8 +102,8 @@ void tst_AppShelfModule::sectionsAndTilesInCatalogueOrder()
 {
     Screen screen;
     QCOMPARE(screen.tileNames(u"shelf.section.tools"_s),
-        (QStringList {u"shelf.item.focus"_s, u"shelf.item.sounds"_s, u"shelf.item.system"_s,
-            u"shelf.item.settings"_s, u"shelf.item.utilities"_s, u"shelf.item.coffee"_s}));
+        (QStringList {u"shelf.item.focus"_s, u"shelf.item.sounds"_s, u"shelf.item.system"_s, u"shelf.item.settings"_s,
+            u"shelf.item.utilities"_s, u"shelf.item.coffee"_s}));
     QCOMPARE(screen.tileNames(u"shelf.section.games"_s),
         (QStringList {u"shelf.item.solitaire"_s, u"shelf.item.minesweeper"_s}));
 
@@ -128,7 +128,8 @@ void tst_AppShelfModule::sectionsAndTilesInCatalogueOrder()
 void tst_AppShelfModule::scrollTargetsOnSectionsAndTiles()
 {
     Screen screen;
-    QCOMPARE(target(screen.module.personalSection()), shelfScrollTarget(ShelfPosition::section(ShelfSection::personal)));
+    QCOMPARE(
+        target(screen.module.personalSection()), shelfScrollTarget(ShelfPosition::section(ShelfSection::personal)));
     QCOMPARE(target(screen.module.findChild<QWidget *>(u"shelf.section.tools"_s)),
         shelfScrollTarget(ShelfPosition::section(ShelfSection::tools)));
     QCOMPARE(target(screen.module.findChild<QWidget *>(u"shelf.section.games"_s)),
@@ -253,9 +254,8 @@ void tst_AppShelfModule::gameTilesCastTheirShadowOnTheScreen()
     ShelfTileButton *solitaire = screen.tile(u"solitaire"_s);
     ShelfTileButton *minesweeper = screen.tile(u"minesweeper"_s);
     const QList<QRectF> bodies = screen.module.shadowedBodies();
-    const auto bodyOf = [&](ShelfTileButton *tile) {
-        return tile->bodyRect().translated(tile->mapTo(&screen.module, QPoint(0, 0)));
-    };
+    const auto bodyOf
+        = [&](ShelfTileButton *tile) { return tile->bodyRect().translated(tile->mapTo(&screen.module, QPoint(0, 0))); };
     QVERIFY(bodies.contains(bodyOf(solitaire)));
     QVERIFY(bodies.contains(bodyOf(minesweeper)));
     QVERIFY(!bodies.contains(bodyOf(screen.tile(u"focus"_s)))); // tool tiles cast none

@@ -84,7 +84,8 @@ private:
 struct Rig {
     ShelfEntryFolders folders;
     // On disk: an in-memory store reports every save as failed.
-    std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::open(folders.base + u"/defaults.sqlite3");
+    std::unique_ptr<platform::UserDefaults> defaults
+        = platform::UserDefaults::open(folders.base + u"/defaults.sqlite3");
     QStringList calls;
     SoundService sound {*defaults, std::make_unique<RecordingSoundBackend>(&calls)};
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -238,8 +239,9 @@ void tst_PersonalAppShelfSection::addingAnEntry()
     add->click(); // a second click while the panel is up opens nothing
     QCOMPARE(rig.pickers.size(), 1);
     const PersonalAppPickerRequest &request = rig.pickers.first().request;
-    QCOMPARE(request, (PersonalAppPickerRequest {u"Add apps to your shelf"_s,
-                          u"Choose the apps you would like to keep close."_s, u"Add apps"_s, true, rig.folders.home}));
+    QCOMPARE(request,
+        (PersonalAppPickerRequest {u"Add apps to your shelf"_s, u"Choose the apps you would like to keep close."_s,
+            u"Add apps"_s, true, rig.folders.home}));
     QVERIFY(rig.section->isShowingPicker());
     QVERIFY(!add->isEnabled());
     QCOMPARE(rig.cues(), QStringList {u"panelOpen"_s});
@@ -520,9 +522,8 @@ void tst_PersonalAppShelfSection::systemPanelSettings()
 {
     ShelfEntryFolders folders;
     QCOMPARE(personalAppPickerStartFolder(), folders.home);
-    const PersonalAppPickerRequest request {
-        u"Locate Tool"_s, u"Choose Tool on your computer to reconnect it to your shelf."_s, u"Locate app"_s, false,
-        folders.home};
+    const PersonalAppPickerRequest request {u"Locate Tool"_s,
+        u"Choose Tool on your computer to reconnect it to your shelf."_s, u"Locate app"_s, false, folders.home};
     QWidget window;
     std::unique_ptr<QFileDialog> dialog(makePersonalAppPickerDialog(&window, request));
     QCOMPARE(dialog->parentWidget(), &window);

@@ -21,8 +21,8 @@ namespace {
 
 const QUuid appID(0x12345678, 0xabcd, 0xef01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x01);
 
-PersonalAppTileState tileState(PersonalShelfAppStatus status, bool managing = false, bool busy = false,
-    bool earlier = true, bool later = true)
+PersonalAppTileState tileState(
+    PersonalShelfAppStatus status, bool managing = false, bool busy = false, bool earlier = true, bool later = true)
 {
     return {
         .app = {appID, u"Tool"_s, u"org.example.Tool.desktop"_s, u"/apps/org.example.Tool.desktop"_s, "b"},
@@ -43,12 +43,12 @@ struct Tile {
 
     explicit Tile(const PersonalAppTileState &state)
         : tile(state,
-              {
-                  .onLaunch = [this] { log.append(u"launch"_s); },
-                  .onLocate = [this] { log.append(u"locate"_s); },
-                  .onMove = [this](int offset) { log.append(u"move %1"_s.arg(offset)); },
-                  .onRemove = [this] { log.append(u"remove"_s); },
-              })
+            {
+                .onLaunch = [this] { log.append(u"launch"_s); },
+                .onLocate = [this] { log.append(u"locate"_s); },
+                .onMove = [this](int offset) { log.append(u"move %1"_s.arg(offset)); },
+                .onRemove = [this] { log.append(u"remove"_s); },
+            })
     {
         environment.attachTo(&tile);
         tile.resize(240, 420);
@@ -63,8 +63,8 @@ struct Tile {
     [[nodiscard]] QList<QAbstractButton *> controls() const
     {
         QList<QAbstractButton *> all;
-        for (const QString &prefix : {u"shelf.launch"_s, u"shelf.locate"_s, u"shelf.retry"_s,
-                 u"shelf.moveEarlier"_s, u"shelf.moveLater"_s, u"shelf.remove"_s})
+        for (const QString &prefix : {u"shelf.launch"_s, u"shelf.locate"_s, u"shelf.retry"_s, u"shelf.moveEarlier"_s,
+                 u"shelf.moveLater"_s, u"shelf.remove"_s})
             all.append(control(prefix));
         return all;
     }
@@ -123,8 +123,8 @@ void tst_PersonalAppShelfTile::statusTable_data()
     const QString helpPlate = u"NEEDS A LITTLE HELP"_s;
     const QString warning = u"exclamationmark.circle"_s;
 
-    QTest::newRow("ready") << PersonalShelfAppStatus::ready() << false << true << u"Open Tool"_s
-                           << u"Ready to open"_s << opens << u"OPEN"_s << u"arrow.up.right"_s << true << QString();
+    QTest::newRow("ready") << PersonalShelfAppStatus::ready() << false << true << u"Open Tool"_s << u"Ready to open"_s
+                           << opens << u"OPEN"_s << u"arrow.up.right"_s << true << QString();
     QTest::newRow("unchecked") << PersonalShelfAppStatus::unchecked() << false << true << u"Open Tool"_s
                                << u"Not yet checked"_s << opens << u"OPEN"_s << u"arrow.up.right"_s << true
                                << QString();
@@ -169,7 +169,9 @@ void tst_PersonalAppShelfTile::statusTable()
     if (!plateSymbol.isEmpty())
         QCOMPARE(tile.plateSymbol()->symbol(), plateSymbol);
     const PlenkPalette &palette = t.environment.palette();
-    QCOMPARE(tile.plateText()->palette().color(QPalette::WindowText), green ? palette.green : palette.mutedInk);
+    // The colour the label draws with (its foreground role, not just WindowText).
+    QCOMPARE(tile.plateText()->palette().color(tile.plateText()->foregroundRole()),
+        green ? palette.green : palette.mutedInk);
     // The plate's light is green for a usable app, in manage mode too.
     QCOMPARE(tile.iconPlate()->isReady(), !PersonalAppShelfTile::needsHelp(status));
 

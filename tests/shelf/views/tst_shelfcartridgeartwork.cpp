@@ -120,7 +120,8 @@ void tst_ShelfCartridgeArtwork::hardShadowFollowsTheScheme()
     // Under the casing's middle, only the shadow is drawn.
     const QColor below = image.pixelColor(ShelfCartridgeArtwork::casingWidth / 2, ShelfCartridgeArtwork::casingHeight);
     QVERIFY2(qAbs(below.alphaF() - alpha) < 0.01, qPrintable(QString::number(below.alphaF())));
-    QCOMPARE(image.pixelColor(ShelfCartridgeArtwork::casingWidth / 2, ShelfCartridgeArtwork::casingHeight + 2).alpha(), 0);
+    QCOMPARE(
+        image.pixelColor(ShelfCartridgeArtwork::casingWidth / 2, ShelfCartridgeArtwork::casingHeight + 2).alpha(), 0);
 }
 
 void tst_ShelfCartridgeArtwork::widgetIsFixedAndHidden()
