@@ -212,6 +212,8 @@ QList<PersonalAppShelfTile *> PersonalAppShelfSection::tiles() const
 void PersonalAppShelfSection::castShadowsOn(ShelfShadowHost *host)
 {
     m_shadowHost = host ? host : this;
+    if (m_shadowHost != this)
+        releaseShadows();
     m_shadowHost->castShadow(m_empty);
     for (PersonalAppShelfTile *tile : std::as_const(m_order))
         m_shadowHost->castShadow(tile);

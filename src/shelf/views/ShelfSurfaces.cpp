@@ -74,6 +74,16 @@ void ShelfShadowHost::castShadow(QWidget *card)
     update();
 }
 
+void ShelfShadowHost::releaseShadows()
+{
+    for (const QPointer<QWidget> &card : std::as_const(m_cards)) {
+        if (card)
+            card->removeEventFilter(this);
+    }
+    m_cards.clear();
+    update();
+}
+
 QList<QRectF> ShelfShadowHost::shadowedBodies() const
 {
     QList<QRectF> bodies;

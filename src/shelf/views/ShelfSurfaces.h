@@ -31,6 +31,8 @@ public:
     // `card` must be a descendant; its drawn body is ShelfTileButton::bodyRect() for a tile
     // button and its whole rectangle otherwise.
     void castShadow(QWidget *card);
+    // Stops painting every card's shadow here (another host takes them over).
+    void releaseShadows();
     // The shadow rectangles' bodies in this widget's coordinates, for the cards shown.
     [[nodiscard]] QList<QRectF> shadowedBodies() const;
 

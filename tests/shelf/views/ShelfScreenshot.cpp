@@ -27,15 +27,15 @@ namespace {
 
 class NoPicker final : public plenk::PersonalAppPickerPresenter {
 public:
-    void present(QWidget *, const plenk::PersonalAppPickerRequest &, std::function<void(std::optional<QStringList>)> done)
-        override
+    void present(QWidget *, const plenk::PersonalAppPickerRequest &,
+        std::function<void(std::optional<QStringList>)> done) override
     {
         done(std::nullopt);
     }
 };
 
-bool render(const QString &name, plenk::SpacePreset space, const QStringList &entries, bool managing,
-    const QDir &folder)
+bool render(
+    const QString &name, plenk::SpacePreset space, const QStringList &entries, bool managing, const QDir &folder)
 {
     ShelfEntryFolders folders;
     auto defaults = plenk::platform::UserDefaults::open(folders.base + QStringLiteral("/defaults.sqlite3"));
@@ -46,9 +46,8 @@ bool render(const QString &name, plenk::SpacePreset space, const QStringList &en
     for (const QString &entry : entries) {
         const QByteArray exec = "/bin/true";
         paths.append(folders.write(folders.home + QLatin1Char('/') + entry + QStringLiteral(".desktop"),
-            "[Desktop Entry]\nType=Application\nName=" + entry.section(QLatin1Char('.'), -1).toUtf8()
-                + "\nExec=" + exec + "\nIcon=" + (paths.isEmpty() ? "utilities-terminal" : "accessories-text-editor")
-                + "\n"));
+            "[Desktop Entry]\nType=Application\nName=" + entry.section(QLatin1Char('.'), -1).toUtf8() + "\nExec=" + exec
+                + "\nIcon=" + (paths.isEmpty() ? "utilities-terminal" : "accessories-text-editor") + "\n"));
     }
     if (!paths.isEmpty())
         QCoro::waitFor(shelf.add(paths));
@@ -59,7 +58,8 @@ bool render(const QString &name, plenk::SpacePreset space, const QStringList &en
     environment.attachTo(&window);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(32, 24, 32, 32);
-    auto *module = new plenk::AppShelfModule(shelf, sound, [](const QString &) {}, std::make_unique<NoPicker>(), &window);
+    auto *module = new plenk::AppShelfModule(
+        shelf, sound, [](const QString &) {}, std::make_unique<NoPicker>(), &window);
     layout->addWidget(module);
     window.resize(900, 1700);
     window.show();

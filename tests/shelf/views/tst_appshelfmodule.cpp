@@ -262,6 +262,7 @@ void tst_AppShelfModule::gameTilesCastTheirShadowOnTheScreen()
     // The empty personal shelf's card casts its shadow on the screen too.
     auto *empty = screen.module.findChild<QWidget *>(u"shelf.empty"_s);
     QVERIFY(bodies.contains(QRectF(empty->rect()).translated(empty->mapTo(&screen.module, QPoint(0, 0)))));
+    QVERIFY(screen.module.personalSection()->shadowedBodies().isEmpty()); // drawn once, by the screen
 
     // The shadow strengthens in a dark Space.
     QVERIFY(qAbs(shelfCardShadowColor(PlenkPalette::morningCafe()).alphaF() - 0.09) < 0.003);
