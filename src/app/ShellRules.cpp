@@ -57,11 +57,4 @@ QString focusStatusText(bool needsRecoveryDecision, FocusSession::Phase phase, c
     return {};
 }
 
-QString shelfScrollTarget(const ShelfPosition &position)
-{
-    if (position.isItem())
-        return QStringLiteral("item.") + position.itemID();
-    return QStringLiteral("section.") + QString::number(static_cast<int>(position.sectionValue()));
-}
-
 } // namespace plenk

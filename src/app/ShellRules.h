@@ -11,7 +11,8 @@
 namespace plenk {
 
 // Rules of the main window's frame that need no widget: which sidebar row a module lights, the
-// Go menu's shortcut digits, the Focus pill's text and the shelf's scroll targets.
+// Go menu's shortcut digits and the Focus pill's text. (The shelf's scroll targets live with
+// ShelfPosition, which the shelf screen shares.)
 
 // The modules opened from the App shelf light the shelf row; Today (never shown) lights Home.
 [[nodiscard]] PlenkModule highlightedModule(PlenkModule selection);
@@ -28,10 +29,5 @@ namespace plenk {
 
 // The status bar's Focus text: a pending saved-session decision wins over every phase.
 [[nodiscard]] QString focusStatusText(bool needsRecoveryDecision, FocusSession::Phase phase, const QString &clockText);
-
-// Widgets on the App shelf screen carry this dynamic property with shelfScrollTarget() of the
-// tile or section they show, so that the window can scroll back to them.
-inline constexpr char shelfScrollTargetProperty[] = "plenkShelfScrollTarget";
-[[nodiscard]] QString shelfScrollTarget(const ShelfPosition &position);
 
 } // namespace plenk

@@ -18,4 +18,11 @@ ShelfPosition ShelfPosition::forReturnContext(const QList<AppShelfItem> &rows, c
     return ShelfPosition::section(ShelfSection::personal);
 }
 
+QString shelfScrollTarget(const ShelfPosition &position)
+{
+    if (position.isItem())
+        return QStringLiteral("item.") + position.itemID();
+    return QStringLiteral("section.") + QString::number(static_cast<int>(position.sectionValue()));
+}
+
 } // namespace plenk

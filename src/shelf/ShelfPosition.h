@@ -48,6 +48,11 @@ private:
     std::variant<ShelfSection, QString> m_value;
 };
 
+// Widgets on the App shelf screen carry this dynamic property with shelfScrollTarget() of the
+// tile or section they show, so that the window can scroll back to them.
+inline constexpr char shelfScrollTargetProperty[] = "plenkShelfScrollTarget";
+[[nodiscard]] QString shelfScrollTarget(const ShelfPosition &position);
+
 inline size_t qHash(const ShelfPosition &position, size_t seed = 0)
 {
     if (position.isSection())

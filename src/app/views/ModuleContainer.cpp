@@ -4,6 +4,7 @@
 #include "games/minesweeper/views/MinesweeperModule.h"
 #include "home/views/HomeModule.h"
 #include "games/solitaire/views/SolitaireModule.h"
+#include "shelf/views/AppShelfModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
@@ -129,6 +130,9 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
         return new SystemModule(store.healthService(), store.sound(), parent);
     case PlenkModule::spaces:
         return makeSpacesModule(store, parent);
+    case PlenkModule::shelf:
+        return new AppShelfModule(
+            store.shelf(), store.sound(), [&store](const QString &itemID) { store.openShelfItem(itemID); }, {}, parent);
     case PlenkModule::minesweeper:
         return new MinesweeperModule(
             store.minesweeper(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, parent);
