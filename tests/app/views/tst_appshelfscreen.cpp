@@ -38,7 +38,13 @@ void tst_AppShelfScreen::aTileOpensItsModuleAndTheWayBackFindsIt()
         const QRect area(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size());
         return tile->height() > 0 && scroll->viewport()->rect().contains(area);
     };
-    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0); // laid out
+    // Laid out: the grid has placed the tile below the heading, and the page scrolls.
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0
+        && view.currentScreen()
+                ->findChild<QWidget *>(u"shelf.item.minesweeper"_s)
+                ->mapTo(scroll->viewport(), QPoint(0, 0))
+                .y()
+            > 0);
     QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     QVERIFY(!tileInView());
 
