@@ -119,8 +119,8 @@ std::optional<QString> inboxDefaultFolder(InboxSourceKind kind)
     // QStandardPaths reads user-dirs.dirs and falls back to the home folder when a dir is not
     // named; the home folder is not an inbox.
     const QString home = QDir::cleanPath(QDir::homePath());
-    const auto location = kind == InboxSourceKind::downloads ? QStandardPaths::DownloadLocation
-                                                             : QStandardPaths::PicturesLocation;
+    const auto location
+        = kind == InboxSourceKind::downloads ? QStandardPaths::DownloadLocation : QStandardPaths::PicturesLocation;
     const QString base = QDir::cleanPath(QStandardPaths::writableLocation(location));
     if (base.isEmpty() || base == home)
         return std::nullopt;

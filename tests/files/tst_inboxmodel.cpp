@@ -37,8 +37,11 @@ private Q_SLOTS:
         const auto s = [](const QUuid &id) { return sourceJson("screenshots", id); };
         QTest::newRow("empty") << QByteArray("[]") << QStringList() << true;
         QTest::newRow("screenshots") << array({s(idA)}) << QStringList {QStringLiteral("screenshots")} << true;
-        QTest::newRow("both in order") << array({d(idA), s(idB)}) << QStringList {QStringLiteral("downloads"), QStringLiteral("screenshots")} << true;
-        QTest::newRow("order kept") << array({s(idB), d(idA)}) << QStringList {QStringLiteral("screenshots"), QStringLiteral("downloads")} << true;
+        QTest::newRow("both in order") << array({d(idA), s(idB)})
+                                       << QStringList {QStringLiteral("downloads"), QStringLiteral("screenshots")}
+                                       << true;
+        QTest::newRow("order kept") << array({s(idB), d(idA)})
+                                    << QStringList {QStringLiteral("screenshots"), QStringLiteral("downloads")} << true;
         QTest::newRow("two downloads") << array({d(idA), d(idB)}) << QStringList() << false;
         QTest::newRow("three") << array({d(idA), s(idB), d(idC)}) << QStringList() << false;
         QTest::newRow("shared root id") << array({d(idA), s(idA)}) << QStringList() << false;
@@ -106,8 +109,8 @@ private Q_SLOTS:
         QFETCH(bool, inCloud);
         QFETCH(QString, status);
         QFETCH(bool, expected);
-        QCOMPARE(inboxItemIsDownloaded(
-                     dataless, inCloud, status == u"-" ? std::nullopt : std::optional<QString>(status)),
+        QCOMPARE(
+            inboxItemIsDownloaded(dataless, inCloud, status == u"-" ? std::nullopt : std::optional<QString>(status)),
             expected);
     }
 
