@@ -79,7 +79,8 @@ SuffixKind suffixKind(const QString &suffix)
         if (type.isValid() && !type.isDefault()) {
             const auto isImage = [](const QString &name) { return name.startsWith(u"image/"); };
             kind.image = isImage(type.name()) || std::ranges::any_of(type.allAncestors(), isImage);
-            kind.text = type.inherits(QStringLiteral("text/plain")) || type.inherits(QStringLiteral("application/json"));
+            kind.text
+                = type.inherits(QStringLiteral("text/plain")) || type.inherits(QStringLiteral("application/json"));
         }
         static const QStringList textSuffixes {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown"),
             QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("json"), QStringLiteral("yaml"),
@@ -257,8 +258,7 @@ QFuture<InboxResult<void>> InboxWorker::rename(InboxSource source, InboxItem ite
 
 QFuture<InboxResult<void>> InboxWorker::move(InboxSource source, InboxItem item, QUrl destination)
 {
-    return QtConcurrent::run(
-        &m_pool, [this, source, item, destination] { return moveNow(source, item, destination); });
+    return QtConcurrent::run(&m_pool, [this, source, item, destination] { return moveNow(source, item, destination); });
 }
 
 QFuture<InboxResult<InboxListing>> InboxWorker::list(InboxSource source)
@@ -269,7 +269,10 @@ QFuture<InboxResult<InboxListing>> InboxWorker::list(InboxSource source)
 QCoro::Task<InboxAnswer<void>> InboxWorker::open(
     InboxSource source, InboxItem item, std::shared_ptr<InboxItemOpening> opener)
 {
-    auto checking = QtConcurrent::run(&m_pool, [this, source, item]() -> InboxResult<std::shared_ptr<ResolvedSource>> {
+    // The access is held in a slot the worker empties itself, so it stops at a known moment on
+    // the worker's thread, whoever drops the last reference to the slot.
+    auto held = std::make_shared<std::optional<ResolvedSource>>();
+    auto checking = QtConcurrent::run(&m_pool, [this, source, item, held]() -> InboxResult<void> {
         auto resolved = resolveSource(source);
         if (!resolved)
             return std::unexpected(resolved.error());
@@ -278,14 +281,15 @@ QCoro::Task<InboxAnswer<void>> InboxWorker::open(
             return std::unexpected(fd.error());
         if (const auto current = currentState(source, item, resolved->folder.canonicalURL, fd->get()); !current)
             return std::unexpected(current.error());
-        return std::make_shared<ResolvedSource>(std::move(*resolved));
+        held->emplace(std::move(*resolved));
+        return {};
     });
-    auto checked = co_await checking;
+    const auto checked = co_await checking;
     if (!checked)
         co_return {std::unexpected(checked.error())};
     const bool opened = opener && opener->open(item.url);
     // Access ends on the worker, after the opening returned.
-    auto stopping = QtConcurrent::run(&m_pool, [held = std::move(*checked)]() mutable { held.reset(); });
+    auto stopping = QtConcurrent::run(&m_pool, [held] { held->reset(); });
     co_await stopping;
     if (!opened)
         co_return {fail(InboxError::openFailed)};
@@ -493,8 +497,8 @@ InboxResult<InboxListing> InboxWorker::listNow(const InboxSource &source) const
 
 InboxResult<InboxRead> readInboxItem(const InboxItem &item, int folderFd, qint64 limit, bool truncationAllowed)
 {
-    const UniqueFd fd(::openat(
-        folderFd, item.name.toUtf8().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd fd(
+        ::openat(folderFd, item.name.toUtf8().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid())
         return fail(FilesError::unavailable);
     const auto stat = statAt(fd.get(), {});
@@ -554,8 +558,8 @@ FilePreview inboxImagePreview(const QByteArray &bytes)
     if (decoded.isNull())
         return unavailable(failed);
     // Drawn into a fresh image, so none of the file's metadata reaches the preview.
-    QImage fresh(decoded.size(),
-        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage fresh(
+        decoded.size(), decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     fresh.fill(Qt::transparent);
     {
         QPainter painter(&fresh);

@@ -356,14 +356,13 @@ private Q_SLOTS:
         QCOMPARE(failureOf(take(m_worker->rename(readOnly, a, QStringLiteral("c.txt")))), code(FilesError::readOnly));
         QCOMPARE(m_access->resolves.load(), resolves);
 
-        QCOMPARE(
-            failureOf(take(m_worker->rename(source, a, QStringLiteral("b.txt")))), code(FilesError::collision));
-        for (const QString &bad :
-            QStringList {QStringLiteral("a/b"), QString(QStringLiteral("x") + QChar(0) + u'y'), QString(256, u'n'),
-                QStringLiteral("..")})
+        QCOMPARE(failureOf(take(m_worker->rename(source, a, QStringLiteral("b.txt")))), code(FilesError::collision));
+        for (const QString &bad : QStringList {QStringLiteral("a/b"), QString(QStringLiteral("x") + QChar(0) + u'y'),
+                 QString(256, u'n'), QStringLiteral("..")})
             QCOMPARE(failureOf(take(m_worker->rename(source, a, bad))), code(FilesError::invalidName));
         QCOMPARE(take(m_worker->rename(source, a, QStringLiteral("a.txt"))), InboxResult<void> {});
-        QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        QCOMPARE(
+            QDir(m_folder).entryList(QDir::Files), (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
         QFile b(path(QStringLiteral("b.txt")));
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray("B"));
@@ -386,10 +385,10 @@ private Q_SLOTS:
         const InboxItem two = item(source, QStringLiteral("two"));
         QVERIFY(!two.canModify);
         QCOMPARE(failureOf(take(m_worker->rename(source, two, QStringLiteral("x")))), code(InboxError::hardLink));
-        QCOMPARE(failureOf(take(m_worker->move(source, two, QUrl::fromLocalFile(elsewhere)))),
-            code(InboxError::hardLink));
-        QCOMPARE(failureOf(take(m_worker->move(source, one, QUrl::fromLocalFile(m_folder)))),
-            code(FilesError::collision));
+        QCOMPARE(
+            failureOf(take(m_worker->move(source, two, QUrl::fromLocalFile(elsewhere)))), code(InboxError::hardLink));
+        QCOMPARE(
+            failureOf(take(m_worker->move(source, one, QUrl::fromLocalFile(m_folder)))), code(FilesError::collision));
         QCOMPARE(failureOf(take(m_worker->move(source, one, QUrl::fromLocalFile(m_folder + QStringLiteral("/.."))))),
             QStringLiteral("ok"));
         QVERIFY(QFile::exists(m_dir->path() + QStringLiteral("/one")));
@@ -398,7 +397,8 @@ private Q_SLOTS:
     void moveAcrossDrives()
     {
         QTemporaryDir shm(QStringLiteral("/dev/shm/plenk-inbox-XXXXXX"));
-        struct stat here { }, there { };
+        struct stat here {
+        }, there {};
         if (!shm.isValid() || ::stat(QFile::encodeName(m_folder).constData(), &here) != 0
             || ::stat(QFile::encodeName(shm.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
             QSKIP("no second file system at /dev/shm");
@@ -520,13 +520,14 @@ private Q_SLOTS:
         big.append(QByteArray(10'485'761 - big.size(), '\0'));
         QTest::newRow("over 10 MB") << QStringLiteral("big.png") << big
                                     << QStringLiteral("Images up to 10 MB can be previewed here.") << QSize();
-        QTest::newRow("claims 9000x5000") << QStringLiteral("huge.png") << pngClaiming(9000, 5000) << tooLarge << QSize();
+        QTest::newRow("claims 9000x5000")
+            << QStringLiteral("huge.png") << pngClaiming(9000, 5000) << tooLarge << QSize();
         QTest::newRow("3000x2000") << QStringLiteral("wide.png") << encode(picture(3000, 2000), "png") << QString()
                                    << QSize(800, 533);
         QTest::newRow("exif 6") << QStringLiteral("photo.jpg") << jpegWithOrientation6(300, 200) << QString()
                                 << QSize(200, 300);
-        QTest::newRow("svg") << QStringLiteral("vector.svg")
-                             << QByteArray("<svg xmlns=\"http:\x2f\x2fwww.w3.org/2000/svg\" width=\"10\" height=\"10\"/>")
+        QTest::newRow("svg") << QStringLiteral(
+            "vector.svg") << QByteArray("<svg xmlns=\"http:\x2f\x2fwww.w3.org/2000/svg\" width=\"10\" height=\"10\"/>")
                              << tooLarge << QSize();
         QByteArray noise(4096, Qt::Uninitialized);
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
@@ -540,10 +541,9 @@ private Q_SLOTS:
         QTest::newRow("latin1") << QStringLiteral("old.md") << QByteArray("caf\xe9")
                                 << QStringLiteral("This file is not UTF-8 text. Its details are available here.")
                                 << QSize();
-        QTest::newRow("details only") << QStringLiteral("archive.zip") << QByteArray("PK")
-                                      << QStringLiteral(
-                                             "This item has details only. Local text and common images support previews.")
-                                      << QSize();
+        QTest::newRow("details only")
+            << QStringLiteral("archive.zip") << QByteArray("PK")
+            << QStringLiteral("This item has details only. Local text and common images support previews.") << QSize();
     }
     void previews()
     {
@@ -589,8 +589,10 @@ private Q_SLOTS:
         QCOMPARE(text.text, QStringLiteral("key = värde\n"));
         QVERIFY(!text.truncated);
         QVERIFY(InboxWorker::isTextName(QStringLiteral("X.CONF")) && InboxWorker::isTextName(QStringLiteral("a.json")));
-        QVERIFY(!InboxWorker::isTextName(QStringLiteral("a.png")) && InboxWorker::isImageName(QStringLiteral("a.WEBP")));
-        QVERIFY(!InboxWorker::isImageName(QStringLiteral("noext")) && !InboxWorker::isImageName(QStringLiteral("a.zzqx")));
+        QVERIFY(
+            !InboxWorker::isTextName(QStringLiteral("a.png")) && InboxWorker::isImageName(QStringLiteral("a.WEBP")));
+        QVERIFY(
+            !InboxWorker::isImageName(QStringLiteral("noext")) && !InboxWorker::isImageName(QStringLiteral("a.zzqx")));
     }
 
     void accessChanges()
@@ -600,9 +602,11 @@ private Q_SLOTS:
             code(FilesError::reauthorizationRequired));
         const QString other = QFileInfo(m_dir->path()).canonicalFilePath() + QStringLiteral("/Other");
         QVERIFY(QDir().mkpath(other));
-        QCOMPARE(failureOf(take(m_worker->updateAccess(source, FileAccessMode::fullAccess, QUrl::fromLocalFile(other)))),
+        QCOMPARE(
+            failureOf(take(m_worker->updateAccess(source, FileAccessMode::fullAccess, QUrl::fromLocalFile(other)))),
             code(FilesError::wrongFolder));
-        const auto full = take(m_worker->updateAccess(source, FileAccessMode::fullAccess, QUrl::fromLocalFile(m_folder)));
+        const auto full
+            = take(m_worker->updateAccess(source, FileAccessMode::fullAccess, QUrl::fromLocalFile(m_folder)));
         QVERIFY(full);
         QCOMPARE(full->root.mode, FileAccessMode::fullAccess);
         QCOMPARE(full->root.id, source.root.id);
