@@ -394,8 +394,11 @@ bool InboxWorker::isTextName(const QString &name)
     return suffixKind(lowerSuffix(name)).text;
 }
 
-InboxResult<InboxItem> InboxWorker::makeItem(
-    const QByteArray &name, const InboxSource &source, const QUrl &folderURL, int folderFd)
+namespace {
+
+// An item without its URL when `withURL` is false: a listing makes URLs only for what it keeps.
+InboxResult<InboxItem> buildItem(
+    const QByteArray &name, const InboxSource &source, const QUrl &folderURL, int folderFd, bool withURL)
 {
     const auto stat = statAt(folderFd, name);
     if (!stat)
@@ -408,16 +411,25 @@ InboxResult<InboxItem> InboxWorker::makeItem(
         return fail(InboxError::unsupportedItem);
     InboxItem item;
     item.sourceID = source.root.id;
-    item.url = urlForPath(childPath(folderURL.toLocalFile(), text));
+    if (withURL)
+        item.url = urlForPath(childPath(folderURL.toLocalFile(), text));
     item.name = text;
     item.size = stat->size;
     item.modified = {stat->modifiedSeconds, stat->modifiedNanoseconds};
-    item.isImage = isImageName(text);
+    item.isImage = InboxWorker::isImageName(text);
     // No cloud placeholders exist here.
     item.isDownloaded = inboxItemIsDownloaded(false, false, std::nullopt);
     item.canModify = stat->linkCount == 1;
     item.identity = inboxIdentity(stat->identity);
     return item;
+}
+
+} // namespace
+
+InboxResult<InboxItem> InboxWorker::makeItem(
+    const QByteArray &name, const InboxSource &source, const QUrl &folderURL, int folderFd)
+{
+    return buildItem(name, source, folderURL, folderFd, true);
 }
 
 InboxResult<InboxListing> InboxWorker::listItems(const InboxSource &source, const ValidFolder &folder) const
@@ -455,7 +467,7 @@ InboxResult<InboxListing> InboxWorker::listItems(const InboxSource &source, cons
             ++listing.skippedCount;
             continue;
         }
-        auto item = makeItem(name, source, folder.canonicalURL, fd->get());
+        auto item = buildItem(name, source, folder.canonicalURL, fd->get(), false);
         if (!item || (source.kind == InboxSourceKind::screenshots && !item->isImage)) {
             ++listing.skippedCount;
             continue;
@@ -481,6 +493,9 @@ InboxResult<InboxListing> InboxWorker::listItems(const InboxSource &source, cons
     } else {
         std::sort(kept.begin(), kept.end(), newerFirst);
     }
+    const QString folderPath = folder.canonicalURL.toLocalFile();
+    for (InboxItem &item : kept)
+        item.url = urlForPath(childPath(folderPath, item.name));
     listing.items = std::move(kept);
     return listing;
 }
@@ -568,6 +583,8 @@ FilePreview inboxImagePreview(const QByteArray &bytes)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     QImageWriter writer(&out, "png");
+    // zlib's default effort costs several times the decoding for a few percent fewer bytes.
+    writer.setQuality(70);
     if (!writer.write(fresh))
         return unavailable(failed);
     return FilePreview {FilePreview::Image {out.data()}};
