@@ -17,15 +17,18 @@ std::unique_ptr<DeferredServices> DeferredServices::make(
     }
     if (!drafts)
         drafts = std::make_unique<LocalDrafts>();
+    // The inbox reads its stored sources only; nothing is resolved or listed.
+    auto inbox = std::make_unique<InboxController>(defaults);
     return std::unique_ptr<DeferredServices>(
-        new DeferredServices(std::move(files), std::move(pocket), std::move(drafts)));
+        new DeferredServices(std::move(files), std::move(pocket), std::move(drafts), std::move(inbox)));
 }
 
-DeferredServices::DeferredServices(
-    std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket, std::unique_ptr<LocalDrafts> drafts)
+DeferredServices::DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket,
+    std::unique_ptr<LocalDrafts> drafts, std::unique_ptr<InboxController> inbox)
     : m_files(std::move(files))
     , m_pocket(std::move(pocket))
     , m_drafts(std::move(drafts))
+    , m_inbox(std::move(inbox))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "collections/PocketStore.h"
 #include "files/FilesController.h"
+#include "files/InboxController.h"
 
 #include <QtGlobal>
 
@@ -16,8 +17,7 @@ namespace plenk {
 
 // The services of the modules without a screen of their own. Building them reads their settings
 // and files, so the store builds them only when something first asks (PlenkStore::deferred).
-// The desks, pocket, capture inbox, inbox and today services join this record as their
-// subsystems land.
+// The desks, pocket, capture inbox and today services join this record as their subsystems land.
 class DeferredServices final {
     Q_DISABLE_COPY_MOVE(DeferredServices)
 public:
@@ -30,14 +30,16 @@ public:
     [[nodiscard]] FilesController &files() const { return *m_files; }
     [[nodiscard]] PocketStore &pocket() const { return *m_pocket; }
     [[nodiscard]] LocalDrafts &drafts() const { return *m_drafts; }
+    [[nodiscard]] InboxController &inbox() const { return *m_inbox; }
 
 private:
     DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket,
-        std::unique_ptr<LocalDrafts> drafts);
+        std::unique_ptr<LocalDrafts> drafts, std::unique_ptr<InboxController> inbox);
 
     std::unique_ptr<FilesController> m_files;
     std::unique_ptr<PocketStore> m_pocket;
     std::unique_ptr<LocalDrafts> m_drafts;
+    std::unique_ptr<InboxController> m_inbox;
 };
 
 } // namespace plenk

@@ -206,6 +206,21 @@ FilesResult<void> validateItemName(const QString &name)
     return {};
 }
 
+std::optional<FileItemIdentity> bookmarkIdentity(const QByteArray &bytes, const QString &path)
+{
+    const auto bookmark = platform::FileBookmark::decode(bytes);
+    if (!bookmark || bookmark->path != path)
+        return std::nullopt;
+    FileItemIdentity identity;
+    identity.device = makedev(unsigned(bookmark->device >> 32), unsigned(bookmark->device & 0xffffffffu));
+    identity.inode = bookmark->inode;
+    if (bookmark->birthNanoseconds) {
+        identity.birthSeconds = *bookmark->birthNanoseconds / 1'000'000'000;
+        identity.birthNanoseconds = *bookmark->birthNanoseconds % 1'000'000'000;
+    }
+    return identity;
+}
+
 FilesResult<FileItemIdentity> itemIdentity(const QUrl &url)
 {
     const auto path = usablePath(url);

@@ -105,6 +105,9 @@ struct ContainedItem {
 
 [[nodiscard]] FilesResult<void> validateItemName(const QString &name);
 
+// The identity a platform bookmark recorded for `path`; nullopt when the bytes are not one.
+[[nodiscard]] std::optional<FileItemIdentity> bookmarkIdentity(const QByteArray &bytes, const QString &path);
+
 // The identity of the item at the path itself (a final link is refused, not followed).
 [[nodiscard]] FilesResult<FileItemIdentity> itemIdentity(const QUrl &url);
 

@@ -135,6 +135,40 @@ QString FileFailure::message() const
     return {};
 }
 
+std::optional<FileRoot> decodeFileRoot(const QCborValue &element)
+{
+    if (!element.isMap())
+        return std::nullopt;
+    const QCborMap object = element.toMap();
+    const auto id = platform::jsonString(object, QStringLiteral("id"));
+    const auto name = platform::jsonString(object, QStringLiteral("name"));
+    const auto path = platform::jsonString(object, QStringLiteral("path"));
+    const auto mode = platform::jsonString(object, QStringLiteral("mode"));
+    const auto bookmark = platform::jsonString(object, QStringLiteral("bookmarkData"));
+    if (!id || !name || !path || !mode || !bookmark)
+        return std::nullopt;
+    const auto uuid = platform::parseUuid(*id);
+    const auto accessMode = fileAccessModeFromText(*mode);
+    const auto bytes = QByteArray::fromBase64Encoding(bookmark->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    bool ascii = true;
+    for (const QChar c : *bookmark)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!uuid || !accessMode || !bytes || !ascii)
+        return std::nullopt;
+    return FileRoot {*uuid, *name, *path, *accessMode, *bytes};
+}
+
+QCborMap encodeFileRoot(const FileRoot &root)
+{
+    QCborMap object;
+    object.insert(QStringLiteral("id"), platform::uuidText(root.id));
+    object.insert(QStringLiteral("name"), root.name);
+    object.insert(QStringLiteral("path"), root.path);
+    object.insert(QStringLiteral("mode"), fileAccessModeText(root.mode));
+    object.insert(QStringLiteral("bookmarkData"), QString::fromLatin1(root.bookmarkData.toBase64()));
+    return object;
+}
+
 QList<FileRoot> decodeFileRoots(const QByteArray &json)
 {
     const auto parsed = platform::parseJson(json);
@@ -142,26 +176,10 @@ QList<FileRoot> decodeFileRoots(const QByteArray &json)
         return {};
     QList<FileRoot> roots;
     for (const QCborValue &element : parsed->toArray()) {
-        if (!element.isMap())
+        const auto root = decodeFileRoot(element);
+        if (!root)
             return {};
-        const QCborMap object = element.toMap();
-        const auto id = platform::jsonString(object, QStringLiteral("id"));
-        const auto name = platform::jsonString(object, QStringLiteral("name"));
-        const auto path = platform::jsonString(object, QStringLiteral("path"));
-        const auto mode = platform::jsonString(object, QStringLiteral("mode"));
-        const auto bookmark = platform::jsonString(object, QStringLiteral("bookmarkData"));
-        if (!id || !name || !path || !mode || !bookmark)
-            return {};
-        const auto uuid = platform::parseUuid(*id);
-        const auto accessMode = fileAccessModeFromText(*mode);
-        const auto bytes
-            = QByteArray::fromBase64Encoding(bookmark->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        bool ascii = true;
-        for (const QChar c : *bookmark)
-            ascii = ascii && c.unicode() < 0x80;
-        if (!uuid || !accessMode || !bytes || !ascii)
-            return {};
-        roots.append(FileRoot {*uuid, *name, *path, *accessMode, *bytes});
+        roots.append(*root);
     }
     return roots;
 }
@@ -169,15 +187,8 @@ QList<FileRoot> decodeFileRoots(const QByteArray &json)
 QByteArray encodeFileRoots(const QList<FileRoot> &roots)
 {
     QCborArray array;
-    for (const FileRoot &root : roots) {
-        QCborMap object;
-        object.insert(QStringLiteral("id"), platform::uuidText(root.id));
-        object.insert(QStringLiteral("name"), root.name);
-        object.insert(QStringLiteral("path"), root.path);
-        object.insert(QStringLiteral("mode"), fileAccessModeText(root.mode));
-        object.insert(QStringLiteral("bookmarkData"), QString::fromLatin1(root.bookmarkData.toBase64()));
-        array.append(object);
-    }
+    for (const FileRoot &root : roots)
+        array.append(encodeFileRoot(root));
     return platform::toJson(array);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
@@ -198,6 +200,9 @@ template<typename T> using FilesResult = std::expected<T, FileFailure>;
 // does not decode gives an empty list, and the stored value is left as it is.
 inline constexpr char filesRootsKey[] = "plenk.files.roots.v1";
 [[nodiscard]] QList<FileRoot> decodeFileRoots(const QByteArray &json);
+// One root's JSON object, shared with the inbox's stored sources.
+[[nodiscard]] std::optional<FileRoot> decodeFileRoot(const QCborValue &element);
+[[nodiscard]] QCborMap encodeFileRoot(const FileRoot &root);
 [[nodiscard]] QByteArray encodeFileRoots(const QList<FileRoot> &roots);
 [[nodiscard]] QList<FileRoot> readFileRoots(platform::UserDefaults &defaults);
 

@@ -50,22 +50,6 @@ std::optional<QString> realPath(const QString &path)
     return QString::fromUtf8(buffer);
 }
 
-// The identity the platform bookmark recorded, when the bytes are one.
-std::optional<FileItemIdentity> bookmarkIdentity(const QByteArray &bytes, const QString &path)
-{
-    const auto bookmark = platform::FileBookmark::decode(bytes);
-    if (!bookmark || bookmark->path != path)
-        return std::nullopt;
-    FileItemIdentity identity;
-    identity.device = makedev(unsigned(bookmark->device >> 32), unsigned(bookmark->device & 0xffffffffu));
-    identity.inode = bookmark->inode;
-    if (bookmark->birthNanoseconds) {
-        identity.birthSeconds = *bookmark->birthNanoseconds / 1'000'000'000;
-        identity.birthNanoseconds = *bookmark->birthNanoseconds % 1'000'000'000;
-    }
-    return identity;
-}
-
 FilesResult<FileItemIdentity> identityOf(int fd)
 {
     const auto stat = statAt(fd, {});

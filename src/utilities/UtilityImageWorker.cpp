@@ -5,6 +5,7 @@
 
 #include "collections/TextHelpers.h"
 #include "platform/DurableFile.h"
+#include "platform/ImageLimits.h"
 #include "platform/LocalFiles.h"
 
 #include <QBuffer>
@@ -28,8 +29,8 @@ namespace {
 
 using Error = UtilityImageError;
 
-// 8192 × 8192 × 4 bytes: the largest bitmap either side of a copy may need.
-constexpr int allocationLimitMegabytes = 256;
+// 8192 × 8192 × 4 bytes, the largest bitmap either side of a copy may need, fits the shared limit.
+constexpr int allocationLimitMegabytes = platform::imageAllocationLimitMegabytes;
 
 QString localPath(const QUrl &url)
 {

@@ -452,11 +452,15 @@ void tst_PlenkStore::deferredServicesAreBuiltOnceOnDemand()
     QCOMPARE(fixture.deferredBuilds, 0);
     QVERIFY(!store.hasDeferredServices());
 
+    // The inbox reads its stored sources when the services are built, not before.
+    fixture.defaults->setValue(u"plenk.inbox.sources.v1"_s, QCborValue(QByteArray("not json")));
     plenk::DeferredServices &first = store.deferred();
     plenk::DeferredServices &second = store.deferred();
     QCOMPARE(&first, &second);
     QCOMPARE(fixture.deferredBuilds, 1);
     QVERIFY(store.hasDeferredServices());
+    QVERIFY(first.inbox().sources().isEmpty());
+    QCOMPARE(first.inbox().errorMessage(), plenk::InboxController::savedAccessUnreadableSentence());
 }
 
 QTEST_GUILESS_MAIN(tst_PlenkStore)
