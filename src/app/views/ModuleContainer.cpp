@@ -89,7 +89,8 @@ ModulePlaceholder::ModulePlaceholder(PlenkModule module, QWidget *parent)
     layout->addStretch(1);
 }
 
-QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWidget *parent)
+QWidget *ModuleContainer::makeScreen(
+    PlenkStore &store, PlenkModule module, QWidget *parent, [[maybe_unused]] const ModuleScreenActions &actions)
 {
     const PlenkModule shown = screenModule(module);
     switch (shown) {
@@ -118,9 +119,10 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     }
 }
 
-ModuleScreenFactory ModuleContainer::factory(PlenkStore &store)
+ModuleScreenFactory ModuleContainer::factory(PlenkStore &store, ModuleScreenActions actions)
 {
-    return [&store](PlenkModule module, QWidget *parent) { return makeScreen(store, module, parent); };
+    return [&store, actions = std::move(actions)](
+               PlenkModule module, QWidget *parent) { return makeScreen(store, module, parent, actions); };
 }
 
 } // namespace plenk
