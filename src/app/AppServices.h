@@ -14,6 +14,7 @@
 #include "focus/FocusRecoveryFileStorage.h"
 #include "focus/FocusSession.h"
 #include "focus/notifications/FocusNotifications.h"
+#include "settings/WelcomeState.h"
 #include "settings/feedback/FeedbackDraft.h"
 #include "shelf/PersonalAppShelf.h"
 #include "sound/AmbientTrack.h"
@@ -35,8 +36,5 @@ using DashboardLayout = DashboardLayoutStandIn;
 
 // Drafts
 using LocalDrafts = LocalDraftsStandIn;
-
-// Settings and welcome
-using WelcomeState = WelcomeStateStandIn;
 
 } // namespace plenk

@@ -2,6 +2,7 @@
 
 #include "focus/views/FocusModule.h"
 #include "games/minesweeper/views/MinesweeperModule.h"
+#include "settings/views/SettingsModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
@@ -90,7 +91,7 @@ ModulePlaceholder::ModulePlaceholder(PlenkModule module, QWidget *parent)
 }
 
 QWidget *ModuleContainer::makeScreen(
-    PlenkStore &store, PlenkModule module, QWidget *parent, [[maybe_unused]] const ModuleScreenActions &actions)
+    PlenkStore &store, PlenkModule module, QWidget *parent, const ModuleScreenActions &actions)
 {
     const PlenkModule shown = screenModule(module);
     switch (shown) {
@@ -113,6 +114,25 @@ QWidget *ModuleContainer::makeScreen(
     case PlenkModule::utilities:
         return new UtilityDrawerModule(
             store.utility(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, {}, parent);
+    case PlenkModule::settings:
+        return new SettingsModule(
+            {
+                .reading = store.reading(),
+                .sound = store.sound(),
+                .focus = store.focus(),
+                .focusPreferences = store.focusPreferences(),
+                .focusNotifications = store.focusNotifications(),
+                .focusSettings = store.focusSettings(),
+                .livingSpace = store.livingSpace(),
+                .feedback = store.feedback(),
+            },
+            {
+                .chooseSpace = [&store] { store.select(PlenkModule::spaces); },
+                .revisitWelcome = [&store] { store.revisitWelcome(); },
+                .openFeedbackWindow = actions.openFeedbackWindow,
+                .makeCustomization = actions.makeHomeCustomization,
+            },
+            parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);

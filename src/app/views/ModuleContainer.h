@@ -15,7 +15,9 @@ using ModuleScreenFactory = std::function<QWidget *(PlenkModule module, QWidget 
 
 // What screens may ask of the application's windows.
 struct ModuleScreenActions {
-    std::function<void()> openFeedbackWindow; // open or raise the feedback window (Settings)
+    std::function<void()> openFeedbackWindow {}; // open or raise the feedback window (Settings)
+    // Home's card chooser for Settings' "Customize Home" sheet; none leaves the sheet empty.
+    std::function<QWidget *(QWidget *parent)> makeHomeCustomization {};
 };
 
 // The map from every module to its screen. Screens that are not built yet show a placeholder

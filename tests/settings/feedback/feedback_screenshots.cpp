@@ -35,7 +35,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    const FeedbackSettings settings {.endpoint = QUrl(QStringLiteral("https://relay.example.org/ajax/hello@example.org")),
+    const FeedbackSettings settings {
+        .endpoint = QUrl(QStringLiteral("https://relay.example.org/ajax/hello@example.org")),
         .recipient = QStringLiteral("hello@example.org"),
         .website = QStringLiteral("https://plenk.example.org"),
         .relayName = QStringLiteral("Relay")};

@@ -72,8 +72,7 @@ struct Form {
         view.resize(560, 650);
         view.show();
     }
-    template<typename T = QWidget>
-    [[nodiscard]] T *find(const QString &name) const
+    template<typename T = QWidget> [[nodiscard]] T *find(const QString &name) const
     {
         auto *widget = view.findChild<T *>(name);
         if (!widget)
@@ -201,8 +200,8 @@ private Q_SLOTS:
         form.draft.setIncludeVersions(false);
         QVERIFY(!form.find(u"feedback.versions"_s)->isVisible());
         form.find<QAbstractButton>(u"feedback.copy"_s)->click();
-        QCOMPARE(form.clipboard->copies,
-            QStringList({u"To: me@example.org\nSubject: plenk. beta — Feedback\n\nLovely"_s}));
+        QCOMPARE(
+            form.clipboard->copies, QStringList({u"To: me@example.org\nSubject: plenk. beta — Feedback\n\nLovely"_s}));
         QCOMPARE(form.status(),
             u"Report copied. Paste it into an email to me@example.org. Copying does not send another message."_s);
         QTest::keyClicks(form.editor(), u"x"_s);

@@ -3,12 +3,13 @@
 #include "settings/feedback/views/FeedbackClipboard.h"
 
 #include "ui/Environment.h"
-#include "ui/KitDrawing.h"
 #include "ui/views/Binding.h"
 #include "ui/views/KitLayout.h"
 #include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
+#include "ui/views/WrappingButtonRow.h"
 #include "ui/views/RetroPanel.h"
+#include "ui/views/SegmentedPicker.h"
 #include "ui/views/ThemeBinding.h"
 #include "ui/views/ThemedLabel.h"
 
@@ -17,11 +18,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -33,118 +31,6 @@ namespace plenk {
 namespace {
 
 using Role = PlenkTheme::FunctionalText;
-
-// The report type picker's ground: the panel colour in a rounded rectangle with a hairline.
-class SegmentGround final : public QWidget {
-public:
-    explicit SegmentGround(QWidget *parent)
-        : QWidget(parent)
-    {
-        ui::Environment::follow(this, [this](ui::Environment &environment) {
-            m_palette = environment.palette();
-            update();
-        });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, m_palette.panel);
-        strokeRoundedRectInside(painter, rect(), 6, m_palette.line, 1);
-    }
-
-private:
-    PlenkPalette m_palette;
-};
-
-// One segment of the picker, on the accent when chosen; muted while disabled.
-class KindSegment final : public QAbstractButton {
-public:
-    KindSegment(const QString &text, QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setText(text);
-        setAccessibleName(text);
-        setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        ui::Environment::follow(this, [this](ui::Environment &environment) {
-            m_palette = environment.palette();
-            setFont(environment.font(Role::body));
-            updateGeometry();
-            update();
-        });
-    }
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return {14 + metrics.horizontalAdvance(text()) + 14, 6 + metrics.height() + 6};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QColor label = isChecked() ? m_palette.primaryLabel : m_palette.ink;
-        if (isChecked()) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 5, 5);
-            QColor fill = m_palette.green;
-            if (!isEnabled())
-                fill.setAlphaF(0.45F);
-            painter.fillPath(shape, fill);
-        }
-        if (!isEnabled() && !isChecked())
-            label = m_palette.mutedInk;
-        if (hasFocus())
-            strokeRoundedRectInside(painter, rect().adjusted(1, 1, -1, -1), 4,
-                isChecked() ? m_palette.primaryLabel : m_palette.green, 1.5);
-        painter.setPen(label);
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-
-private:
-    PlenkPalette m_palette;
-};
-
-// Buttons side by side while they fit the width, otherwise one above the other.
-class FittingButtonRow final : public QWidget {
-public:
-    FittingButtonRow(const QList<QWidget *> &buttons, QWidget *parent)
-        : QWidget(parent)
-        , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
-        , m_buttons(buttons)
-    {
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        m_layout->setSpacing(12);
-        for (QWidget *button : buttons)
-            m_layout->addWidget(button, 0, Qt::AlignLeft);
-        m_layout->addStretch(1);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        int needed = m_layout->spacing() * static_cast<int>(m_buttons.size() - 1);
-        for (const QWidget *button : std::as_const(m_buttons))
-            needed += button->sizeHint().width();
-        const auto direction = needed <= event->size().width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (m_layout->direction() != direction)
-            m_layout->setDirection(direction);
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    QBoxLayout *m_layout;
-    QList<QWidget *> m_buttons;
-};
 
 QString kindTitle(FeedbackKind kind)
 {
@@ -159,8 +45,8 @@ QString kindName(FeedbackKind kind)
 QString privacyNote(const FeedbackSettings &settings, const QString &recipient)
 {
     const QString relay = settings.relayName.isEmpty() ? QStringLiteral("The feedback relay") : settings.relayName;
-    return QStringLiteral("Send directly from plenk. ") + relay + QStringLiteral(" processes your message and emails it to ")
-        + recipient
+    return QStringLiteral("Send directly from plenk. ") + relay
+        + QStringLiteral(" processes your message and emails it to ") + recipient
         + QStringLiteral(". Your report contains your message, report type, the app’s public identity and the version "
                          "details you choose. ")
         + relay
@@ -200,15 +86,13 @@ FeedbackView::FeedbackView(
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(panel);
 
-    m_kindPicker = new SegmentGround(panel);
+    auto *picker = new SegmentedPicker(panel);
+    m_kindPicker = picker;
     m_kindPicker->setObjectName(QStringLiteral("feedback.kind"));
     m_kindPicker->setAccessibleName(QStringLiteral("Report type"));
-    auto *segments = ui::row(2, m_kindPicker);
-    segments->setContentsMargins(2, 2, 2, 2);
     for (const FeedbackKind kind : {FeedbackKind::feedback, FeedbackKind::bug}) {
-        auto *segment = new KindSegment(kindTitle(kind), m_kindPicker);
-        segment->setObjectName(QStringLiteral("feedback.kind.") + kindName(kind));
-        segments->addWidget(segment);
+        QAbstractButton *segment
+            = picker->addSegment(kindTitle(kind), QStringLiteral("feedback.kind.") + kindName(kind));
         // Choosing the chosen segment again keeps it: the binding snaps it back on.
         m_kindRefreshes.push_back(ui::bindToggle(
             segment, [this, kind] { return m_draft.kind() == kind; },
@@ -257,8 +141,8 @@ FeedbackView::FeedbackView(
     countRow->addWidget(m_count, 0, Qt::AlignBaseline | Qt::AlignRight);
     panel->contentLayout()->addLayout(countRow);
 
-    m_limit = ui::wrappedLabel(QStringLiteral("You’ve reached the 500-character limit."), Role::callout,
-        PaletteRole::ink, panel);
+    m_limit = ui::wrappedLabel(
+        QStringLiteral("You’ve reached the 500-character limit."), Role::callout, PaletteRole::ink, panel);
     m_limit->setObjectName(QStringLiteral("feedback.limit"));
     panel->addContent(m_limit);
 
@@ -292,7 +176,7 @@ FeedbackView::FeedbackView(
     m_copy = new RetroButton(QStringLiteral("Copy report"), false, page);
     m_copy->setObjectName(QStringLiteral("feedback.copy"));
     m_copy->setAccessibleName(m_copy->text());
-    footer->addWidget(new FittingButtonRow({m_send, m_copy}, page));
+    footer->addWidget(new WrappingButtonRow({m_send, m_copy}, page));
     connect(m_send, &QAbstractButton::clicked, this, &FeedbackView::send);
     connect(m_copy, &QAbstractButton::clicked, this, &FeedbackView::copyReport);
 
@@ -320,8 +204,8 @@ FeedbackView::FeedbackView(
     layout->addStretch(1);
 
     // Any change of what would be sent makes an earlier copy status stale.
-    for (const auto signal : {&FeedbackDraft::messageChanged, &FeedbackDraft::kindChanged,
-             &FeedbackDraft::includeVersionsChanged}) {
+    for (const auto signal :
+        {&FeedbackDraft::messageChanged, &FeedbackDraft::kindChanged, &FeedbackDraft::includeVersionsChanged}) {
         connect(&m_draft, signal, this, [this] { setCopyStatus(std::nullopt); });
     }
     connect(&m_draft, &FeedbackDraft::messageChanged, this, &FeedbackView::refreshMessage);
@@ -364,8 +248,7 @@ void FeedbackView::copyReport()
         setCopyStatus(QStringLiteral("Report copied. Paste it into an email to ") + m_draft.recipientText()
             + QStringLiteral(". Copying does not send another message."));
     } else {
-        setCopyStatus(
-            QStringLiteral("Couldn’t copy your report. Your message is still saved here; please try again."));
+        setCopyStatus(QStringLiteral("Couldn’t copy your report. Your message is still saved here; please try again."));
     }
 }
 
@@ -378,8 +261,8 @@ void FeedbackView::askToClear()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
     box->setText(QStringLiteral("Clear your feedback draft?"));
-    box->setInformativeText(
-        QStringLiteral("This removes the message saved on this computer. Feedback already submitted is not withdrawn."));
+    box->setInformativeText(QStringLiteral(
+        "This removes the message saved on this computer. Feedback already submitted is not withdrawn."));
     QPushButton *keep = box->addButton(QStringLiteral("Keep draft"), QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("feedback.clearConfirmation.keep"));
     QPushButton *clear = box->addButton(QStringLiteral("Clear draft"), QMessageBox::DestructiveRole);
@@ -416,8 +299,8 @@ void FeedbackView::refreshMessage()
     }
     const qsizetype count = feedbackCharacterCount(message);
     m_count->setText(QString::number(count) + QStringLiteral(" / ") + QString::number(feedbackMessageLimit));
-    m_count->setAccessibleName(
-        QString::number(count) + QStringLiteral(" of ") + QString::number(feedbackMessageLimit) + QStringLiteral(" characters used"));
+    m_count->setAccessibleName(QString::number(count) + QStringLiteral(" of ") + QString::number(feedbackMessageLimit)
+        + QStringLiteral(" characters used"));
     m_limit->setVisible(count == feedbackMessageLimit);
     refresh();
 }
