@@ -36,9 +36,8 @@ struct Screen {
     explicit Screen(std::function<void()> openFeedback = {})
     {
         module = ModuleContainer::makeScreen(*fixture.store, PlenkModule::settings, nullptr,
-            {.openFeedbackWindow = openFeedback ? std::move(openFeedback) : std::function<void()>([this] {
-                ++feedbackOpened;
-            }),
+            {.openFeedbackWindow
+                = openFeedback ? std::move(openFeedback) : std::function<void()>([this] { ++feedbackOpened; }),
                 .makeHomeCustomization = {}});
         module->resize(700, 2000);
         module->show();
@@ -48,8 +47,7 @@ struct Screen {
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
 
-    template<typename T = QWidget>
-    [[nodiscard]] T *find(const QString &name) const
+    template<typename T = QWidget> [[nodiscard]] T *find(const QString &name) const
     {
         auto *widget = module->findChild<T *>(name);
         if (!widget)
@@ -61,7 +59,8 @@ struct Screen {
 
 void press(QWidget *widget)
 {
-    QAccessible::queryAccessibleInterface(widget)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QAccessible::queryAccessibleInterface(widget)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
 }
 
 } // namespace
@@ -131,9 +130,9 @@ private Q_SLOTS:
                                << u"All sounds muted"_s << u"speaker.slash"_s;
         QTest::newRow("volume zero") << std::function<void(SoundService &)>([](SoundService &s) { s.setVolume(0); })
                                      << u"Volume at zero"_s << u"speaker"_s;
-        QTest::newRow("ambience off")
-            << std::function<void(SoundService &)>([](SoundService &s) { s.setAmbientEnabled(false); })
-            << u"Ambience off"_s << u"waveform.slash"_s;
+        QTest::newRow("ambience off") << std::function<void(SoundService &)>([](SoundService &s) {
+            s.setAmbientEnabled(false);
+        }) << u"Ambience off"_s << u"waveform.slash"_s;
     }
     void soundStatus()
     {
@@ -142,8 +141,7 @@ private Q_SLOTS:
         change(*screen.fixture.sound);
         QTEST(screen.find<QLabel>(u"settings.soundStatus.title"_s)->text(), "title");
         QTEST(screen.find<SymbolView>(u"settings.soundStatus.symbol"_s)->symbol(), "symbol");
-        QCOMPARE(screen.find(u"settings.soundStatus"_s)->toolTip(),
-            explanation(screen.fixture.sound->ambientStatus()));
+        QCOMPARE(screen.find(u"settings.soundStatus"_s)->toolTip(), explanation(screen.fixture.sound->ambientStatus()));
     }
 
     // Each switch by click, Space and the assistive Toggle, in step with its service both ways.
@@ -159,10 +157,9 @@ private Q_SLOTS:
         QTest::newRow("ambience") << u"settings.ambientEnabled"_s
                                   << Get([](Screen &s) { return s.fixture.sound->isAmbientEnabled(); })
                                   << Set([](Screen &s, bool on) { s.fixture.sound->setAmbientEnabled(on); });
-        QTest::newRow("completion sound")
-            << u"settings.completionSound"_s
-            << Get([](Screen &s) { return s.store().focusPreferences().completionSoundEnabled(); })
-            << Set([](Screen &s, bool on) { s.store().focusPreferences().setCompletionSoundEnabled(on); });
+        QTest::newRow("completion sound") << u"settings.completionSound"_s << Get([](Screen &s) {
+            return s.store().focusPreferences().completionSoundEnabled();
+        }) << Set([](Screen &s, bool on) { s.store().focusPreferences().setCompletionSoundEnabled(on); });
         QTest::newRow("scene paused") << u"settings.scenePaused"_s
                                       << Get([](Screen &s) { return s.store().livingSpace().isPaused(); })
                                       << Set([](Screen &s, bool on) { s.store().livingSpace().setPaused(on); });

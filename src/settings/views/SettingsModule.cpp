@@ -113,9 +113,10 @@ QWidget *SettingsModule::buildReading(QWidget *parent)
     pickerRow->addStretch(1);
     block->addLayout(pickerRow);
     panel->contentLayout()->addLayout(block);
-    panel->addContent(note(QStringLiteral("Comfortable makes labels, controls and everyday information a little larger. "
-                                          "Artwork and decorative details stay the same."),
-        panel));
+    panel->addContent(
+        note(QStringLiteral("Comfortable makes labels, controls and everyday information a little larger. "
+                            "Artwork and decorative details stay the same."),
+            panel));
     return panel;
 }
 
@@ -175,7 +176,8 @@ QWidget *SettingsModule::buildSound(QWidget *parent)
     volumeBlock->addLayout(sliderRow);
     panel->contentLayout()->addLayout(volumeBlock);
 
-    auto *ambience = makeSwitch(QStringLiteral("Play Space ambience"), QStringLiteral("settings.ambientEnabled"), panel);
+    auto *ambience
+        = makeSwitch(QStringLiteral("Play Space ambience"), QStringLiteral("settings.ambientEnabled"), panel);
     ui::bindToggle(
         ambience, &sound, &SoundService::isAmbientEnabledChanged, [&sound] { return sound.isAmbientEnabled(); },
         [&sound](bool on) { sound.setAmbientEnabled(on); });
@@ -202,8 +204,8 @@ QWidget *SettingsModule::buildFocus(QWidget *parent)
         [&preferences] { return preferences.completionSoundEnabled(); },
         [&settings](bool on) { settings.setCompletionSoundEnabled(on); });
     panel->addContent(completion);
-    panel->addContent(new FocusNotificationControls(m_services.focus, preferences, m_services.focusNotifications,
-        settings, QStringLiteral("settings"), panel));
+    panel->addContent(new FocusNotificationControls(
+        m_services.focus, preferences, m_services.focusNotifications, settings, QStringLiteral("settings"), panel));
     panel->addContent(
         note(QStringLiteral("A soft note at the end of your 25 minutes. Global mute and volume still apply."), panel));
     return panel;
@@ -232,10 +234,11 @@ QWidget *SettingsModule::buildLife(QWidget *parent)
             sound.playInteractionSound(InteractionSound::toggle);
         });
     panel->addContent(wander);
-    panel->addContent(note(QStringLiteral("These controls are also on Home and Spaces. Plenk settles during Focus, and "
-                                          "your computer’s Reduce Motion setting keeps the whole scene still. Sound has "
-                                          "its own controls."),
-        panel));
+    panel->addContent(
+        note(QStringLiteral("These controls are also on Home and Spaces. Plenk settles during Focus, and "
+                            "your computer’s Reduce Motion setting keeps the whole scene still. Sound has "
+                            "its own controls."),
+            panel));
     return panel;
 }
 
@@ -269,7 +272,8 @@ QWidget *SettingsModule::buildCorner(QWidget *parent)
 
 QWidget *SettingsModule::buildFeedback(QWidget *parent)
 {
-    auto *panel = new RetroPanel(QStringLiteral("Help shape plenk."), QStringLiteral("bubble.left.and.bubble.right"), parent);
+    auto *panel
+        = new RetroPanel(QStringLiteral("Help shape plenk."), QStringLiteral("bubble.left.and.bubble.right"), parent);
     panel->setObjectName(QStringLiteral("settings.feedbackPanel"));
     const QString recipient = m_services.feedback.settings().recipient;
     // A build without a recipient does not name one.

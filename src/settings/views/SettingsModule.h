@@ -8,8 +8,6 @@
 
 #include <functional>
 
-
-
 namespace plenk {
 
 class FocusNotifications;
