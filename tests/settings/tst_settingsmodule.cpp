@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -223,6 +224,7 @@ private Q_SLOTS:
         Screen screen([&] { windows->feedbackWindow().present(); });
         fixture = &screen.fixture;
         windows = std::make_unique<AppWindows>(*fixture->store, [] {});
+        const auto release = qScopeGuard([&] { windows.reset(); }); // the windows go before the store
         windows->feedbackWindow().present();
         QTest::keyClicks(windows->feedbackWindow().findChild<QPlainTextEdit *>(u"feedback.message"_s), u"Hello"_s);
         fixture->log.clear();
