@@ -15,6 +15,7 @@
 #include "focus/FocusRecoveryFileStorage.h"
 #include "focus/FocusSession.h"
 #include "focus/notifications/FocusNotifications.h"
+#include "settings/WelcomeState.h"
 #include "settings/feedback/FeedbackDraft.h"
 #include "shelf/PersonalAppShelf.h"
 #include "sound/AmbientTrack.h"
@@ -33,8 +34,5 @@ namespace plenk {
 
 // Drafts
 using LocalDrafts = LocalDraftsStandIn;
-
-// Settings and welcome
-using WelcomeState = WelcomeStateStandIn;
 
 } // namespace plenk

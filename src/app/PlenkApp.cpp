@@ -58,8 +58,7 @@ PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platf
     const SystemFocusClock *clock = m_focusClock.get();
 
     auto focusStorage = std::make_unique<FocusRecoveryFileStorage>(FocusRecoveryFileStorage::defaultFilePath(paths));
-    auto welcome = std::make_unique<WelcomeState>(
-        settings.boolValue(QStringLiteral("plenk.welcome.completed.v1")).value_or(false), settings);
+    auto welcome = std::make_unique<WelcomeState>(settings);
     if (!soundBackend)
         soundBackend = std::make_unique<LocalSoundBackend>(platform::ResourceBundle::main());
     auto sound = std::make_unique<SoundService>(settings, std::move(soundBackend), welcomePreviewDuration);

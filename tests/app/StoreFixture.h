@@ -49,9 +49,13 @@ struct StoreFixture {
             1500.0, clock.function(), std::move(memory), [](const FocusNotificationIntent &) {}, [](FocusCue) {},
             timers.factory());
         focus = session.get();
-        auto welcomeState = std::make_unique<WelcomeState>(welcomeCompleted, *settingsStore);
-        welcomeState->setCallLog(&log);
+        if (welcomeCompleted)
+            settingsStore->setValue(QStringLiteral("plenk.welcome.completed.v1"), true);
+        auto welcomeState = std::make_unique<WelcomeState>(*settingsStore);
         welcome = welcomeState.get();
+        // The log shows when the welcome became completed, among the other services' calls.
+        QObject::connect(welcome, &WelcomeState::hasCompletedChanged, welcome,
+            [this] { log.record(QStringLiteral("welcome.markCompleted")); });
 
         // The real coffee mug over the hand-set clock and a fake hold, with its cues in the log.
         auto keepAwake = std::make_unique<plenk::test::FakeKeepAwakeProvider>();

@@ -6,6 +6,7 @@
 #include "app/views/CompanionTray.h"
 #include "app/views/FeedbackWindow.h"
 #include "app/views/MainWindow.h"
+#include "app/views/ModuleContainer.h"
 #include "ui/AccessibilityPortalWatcher.h"
 #include "ui/AccessibilitySettings.h"
 
@@ -24,12 +25,13 @@ AppWindows::AppWindows(PlenkStore &store, std::function<void()> quit, QObject *p
 {
     PlenkCommands::Actions actions {
         .openMainWindow = [this] { presentMainWindow(); },
-        .openFeedback = [this](PlenkCommands::FeedbackKind kind) { feedbackWindow().openFor(kind); },
+        .openFeedbackWindow = [this] { feedbackWindow().present(); },
         .confirmExit = [this](const QString &action) { return m_scene->confirmExit(action); },
         .quit = quit ? std::move(quit) : std::function<void()>([] { QCoreApplication::quit(); }),
         .navigationBlocked = {},
     };
-    m_main = std::make_unique<MainWindow>(store, *m_scene, *m_accessibility, std::move(actions));
+    m_main = std::make_unique<MainWindow>(store, *m_scene, *m_accessibility, std::move(actions),
+        ModuleContainer::factory(store, {.openFeedbackWindow = [this] { feedbackWindow().present(); }}));
     m_scene->setOpenMainWindow([this] { presentMainWindow(); });
     m_tray = std::make_unique<CompanionTray>(store, m_accessibility.get(),
         CompanionTray::Actions {

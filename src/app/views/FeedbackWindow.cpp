@@ -1,19 +1,19 @@
 #include "app/views/FeedbackWindow.h"
 
 #include "app/PlenkStore.h"
+#include "settings/feedback/views/FeedbackClipboard.h"
+#include "settings/feedback/views/FeedbackView.h"
 #include "ui/Environment.h"
-#include "ui/views/PageHeading.h"
 #include "ui/views/PlenkBackground.h"
 #include "ui/views/ThemeBinding.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace plenk {
 
-FeedbackWindow::FeedbackWindow(PlenkStore &store, AccessibilitySettings *accessibility, QWidget *parent)
+FeedbackWindow::FeedbackWindow(PlenkStore &store, AccessibilitySettings *accessibility,
+    const FeedbackVersions *versions, std::unique_ptr<FeedbackClipboard> clipboard, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_kindLabel(new QLabel(this))
 {
     setObjectName(QStringLiteral("feedback"));
     setWindowTitle(QStringLiteral("Feedback · plenk."));
@@ -35,34 +35,19 @@ FeedbackWindow::FeedbackWindow(PlenkStore &store, AccessibilitySettings *accessi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(host);
-
     auto *layout = new QVBoxLayout(host);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(16);
-    layout->addWidget(new PageHeading(QStringLiteral("Feedback"), QStringLiteral("Tell us how it's going"),
-        QStringLiteral("A note, an idea or a bug: every message is read."), host));
-    m_kindLabel->setParent(host);
-    m_kindLabel->setObjectName(QStringLiteral("feedback.kind"));
-    ui::bindFont(m_kindLabel, PlenkTheme::FunctionalText::body);
-    ui::bindTextColor(m_kindLabel, PaletteRole::mutedInk);
-    layout->addWidget(m_kindLabel);
-    layout->addStretch(1);
-    showKind();
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new FeedbackView(
+        store.feedback(), versions ? *versions : FeedbackVersions::current(), std::move(clipboard), host);
+    layout->addWidget(m_view);
+    connect(m_view, &FeedbackView::doneRequested, this, &QWidget::close);
 }
 
-void FeedbackWindow::openFor(PlenkCommands::FeedbackKind kind)
+void FeedbackWindow::present()
 {
-    m_kind = kind;
-    showKind();
     show();
     raise();
     activateWindow();
-}
-
-void FeedbackWindow::showKind()
-{
-    m_kindLabel->setText(
-        m_kind == PlenkCommands::FeedbackKind::bug ? QStringLiteral("Report a bug") : QStringLiteral("Leave feedback"));
 }
 
 } // namespace plenk

@@ -1,36 +1,38 @@
 #pragma once
 
-#include "app/views/PlenkCommands.h"
+#include "settings/feedback/views/FeedbackClipboard.h"
 
+#include <QSize>
 #include <QWidget>
 
-class QLabel;
+#include <memory>
 
 namespace plenk {
 
 class AccessibilitySettings;
+class FeedbackView;
 class PlenkStore;
+struct FeedbackVersions;
 
-// The feedback window, "Feedback · plenk.": for now only its frame, in the palette of the
-// selected Space, telling which kind of report was asked for.
+// The feedback window, "Feedback · plenk.": the feedback form over the store's draft, in the
+// palette of the selected Space. The versions are read once, when the window is built.
 class FeedbackWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize defaultSize {560, 650};
 
     // Follows `accessibility` when given (the desktop's settings, as the main window does).
-    explicit FeedbackWindow(
-        PlenkStore &store, AccessibilitySettings *accessibility = nullptr, QWidget *parent = nullptr);
+    // No versions: the running app's and system's. No clipboard: the desktop's.
+    explicit FeedbackWindow(PlenkStore &store, AccessibilitySettings *accessibility = nullptr,
+        const FeedbackVersions *versions = nullptr, std::unique_ptr<FeedbackClipboard> clipboard = {},
+        QWidget *parent = nullptr);
 
-    [[nodiscard]] PlenkCommands::FeedbackKind kind() const { return m_kind; }
-    // Sets the kind of report, then shows the window or brings it to the front.
-    void openFor(PlenkCommands::FeedbackKind kind);
+    [[nodiscard]] FeedbackView *view() const { return m_view; }
+    // Shows the window, or brings it to the front, and activates it.
+    void present();
 
 private:
-    void showKind();
-
-    PlenkCommands::FeedbackKind m_kind = PlenkCommands::FeedbackKind::feedback;
-    QLabel *m_kindLabel;
+    FeedbackView *m_view;
 };
 
 } // namespace plenk

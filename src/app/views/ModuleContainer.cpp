@@ -2,9 +2,11 @@
 
 #include "focus/views/FocusModule.h"
 #include "games/minesweeper/views/MinesweeperModule.h"
+#include "home/views/DashboardCustomizationView.h"
 #include "home/views/HomeModule.h"
 #include "games/solitaire/views/SolitaireModule.h"
 #include "shelf/views/AppShelfModule.h"
+#include "settings/views/SettingsModule.h"
 #include "sound/views/SoundsModule.h"
 #include "utilities/views/CoffeeMugModule.h"
 #include "utilities/health/views/SystemModule.h"
@@ -111,7 +113,8 @@ ModulePlaceholder::ModulePlaceholder(PlenkModule module, QWidget *parent)
     layout->addStretch(1);
 }
 
-QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWidget *parent)
+QWidget *ModuleContainer::makeScreen(
+    PlenkStore &store, PlenkModule module, QWidget *parent, const ModuleScreenActions &actions)
 {
     const PlenkModule shown = screenModule(module);
     switch (shown) {
@@ -142,15 +145,37 @@ QWidget *ModuleContainer::makeScreen(PlenkStore &store, PlenkModule module, QWid
     case PlenkModule::utilities:
         return new UtilityDrawerModule(
             store.utility(), store.sound(), [&store] { store.select(PlenkModule::shelf); }, {}, parent);
+    case PlenkModule::settings:
+        return new SettingsModule(
+            {
+                .reading = store.reading(),
+                .sound = store.sound(),
+                .focus = store.focus(),
+                .focusPreferences = store.focusPreferences(),
+                .focusNotifications = store.focusNotifications(),
+                .focusSettings = store.focusSettings(),
+                .livingSpace = store.livingSpace(),
+                .feedback = store.feedback(),
+            },
+            {
+                .chooseSpace = [&store] { store.select(PlenkModule::spaces); },
+                .revisitWelcome = [&store] { store.revisitWelcome(); },
+                .openFeedbackWindow = actions.openFeedbackWindow,
+                .makeCustomization = [&store](QWidget *parent) -> QDialog * {
+                    return new DashboardCustomizationView(store.dashboard(), store.sound(), parent);
+                },
+            },
+            parent);
     default:
         // Screens still to come show their page heading.
         return new ModulePlaceholder(shown, parent);
     }
 }
 
-ModuleScreenFactory ModuleContainer::factory(PlenkStore &store)
+ModuleScreenFactory ModuleContainer::factory(PlenkStore &store, ModuleScreenActions actions)
 {
-    return [&store](PlenkModule module, QWidget *parent) { return makeScreen(store, module, parent); };
+    return [&store, actions = std::move(actions)](
+               PlenkModule module, QWidget *parent) { return makeScreen(store, module, parent, actions); };
 }
 
 } // namespace plenk

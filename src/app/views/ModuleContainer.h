@@ -13,12 +13,18 @@ class PlenkStore;
 // Builds the screen of a module, fresh each time, so no screen keeps view state across visits.
 using ModuleScreenFactory = std::function<QWidget *(PlenkModule module, QWidget *parent)>;
 
+// What screens may ask of the application's windows.
+struct ModuleScreenActions {
+    std::function<void()> openFeedbackWindow {}; // open or raise the feedback window (Settings)
+};
+
 // The map from every module to its screen. Screens that are not built yet show a placeholder
 // with the module's page heading; the five modules without a screen show Home.
 class ModuleContainer final {
 public:
-    [[nodiscard]] static QWidget *makeScreen(PlenkStore &store, PlenkModule module, QWidget *parent);
-    [[nodiscard]] static ModuleScreenFactory factory(PlenkStore &store);
+    [[nodiscard]] static QWidget *makeScreen(
+        PlenkStore &store, PlenkModule module, QWidget *parent, const ModuleScreenActions &actions = {});
+    [[nodiscard]] static ModuleScreenFactory factory(PlenkStore &store, ModuleScreenActions actions = {});
 };
 
 // A screen on its way: the module's heading and a short note. Its object name is

@@ -35,15 +35,9 @@ PlenkCommands::PlenkCommands(PlenkStore &store, Actions actions, QObject *parent
     connect(m_sidebar, &QAction::triggered, this, &PlenkCommands::toggleSidebar);
 
     m_feedback->setObjectName(QStringLiteral("menu.feedback"));
-    connect(m_feedback, &QAction::triggered, this, [this] {
-        if (m_actions.openFeedback)
-            m_actions.openFeedback(FeedbackKind::feedback);
-    });
+    connect(m_feedback, &QAction::triggered, this, [this] { openFeedback(FeedbackKind::feedback); });
     m_bug->setObjectName(QStringLiteral("menu.bug"));
-    connect(m_bug, &QAction::triggered, this, [this] {
-        if (m_actions.openFeedback)
-            m_actions.openFeedback(FeedbackKind::bug);
-    });
+    connect(m_bug, &QAction::triggered, this, [this] { openFeedback(FeedbackKind::bug); });
 
     for (const ModuleDescriptor &descriptor : ModuleDescriptor::all()) {
         auto *action = new QAction(descriptor.title, this);
@@ -124,6 +118,14 @@ void PlenkCommands::toggleSidebar()
     if (m_actions.navigationBlocked && m_actions.navigationBlocked())
         return;
     m_store.navigation().toggle();
+}
+
+void PlenkCommands::openFeedback(FeedbackKind kind)
+{
+    // An open window keeps the typed message and only switches the kind.
+    m_store.feedback().setKind(kind);
+    if (m_actions.openFeedbackWindow)
+        m_actions.openFeedbackWindow();
 }
 
 void PlenkCommands::open(PlenkModule module)

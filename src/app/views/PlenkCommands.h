@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PlenkModule.h"
+#include "settings/feedback/FeedbackDraft.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,12 +22,10 @@ class PlenkStore;
 class PlenkCommands final : public QObject {
     Q_OBJECT
 public:
-    enum class FeedbackKind { feedback, bug };
-
     // How the commands reach the windows and the application.
     struct Actions {
         std::function<void()> openMainWindow; // show, raise and activate the main window
-        std::function<void(FeedbackKind)> openFeedback; // set the kind, then open or raise the window
+        std::function<void()> openFeedbackWindow; // open or raise the feedback window and activate it
         std::function<bool(const QString &action)> confirmExit; // asked before quitting
         std::function<void()> quit; // the application's quit path
         std::function<bool()> navigationBlocked; // a modal window or a sheet is up
@@ -48,6 +47,8 @@ public:
     void quitPlenk();
     void toggleSidebar();
     void open(PlenkModule module);
+    // Sets the store's feedback kind, then opens the feedback window.
+    void openFeedback(FeedbackKind kind);
 
 private:
     void follow();

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTimer>
 
 #include <memory>
@@ -174,6 +175,11 @@ QCoro::Task<FeedbackSubmissionResult> FeedbackHTTPSender::submit(FeedbackSubmiss
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(static_cast<int>(m_options.deadline.count()));
+    if (!m_options.extraTrustedCertificatesForTesting.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_options.extraTrustedCertificatesForTesting);
+        request.setSslConfiguration(tls);
+    }
 
     auto *exchange
         = new FeedbackExchange(m_manager->post(request, feedbackSubmissionJson(submission)), m_options.deadline, this);

@@ -2,7 +2,9 @@
 
 #include "settings/feedback/FeedbackSubmission.h"
 
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <chrono>
@@ -19,6 +21,9 @@ struct FeedbackSenderOptions {
     std::chrono::milliseconds deadline = std::chrono::seconds(60);
     // Tests talk plain HTTP to a local server; the app never does.
     bool allowPlainHttpForTesting = false;
+    // Tests trust the certificate of their own local relay as well; the app trusts only the
+    // system's authorities.
+    QList<QSslCertificate> extraTrustedCertificatesForTesting {};
     // True when the system knows there is no connection; none: ask QNetworkInformation.
     std::function<bool()> isOffline;
 };

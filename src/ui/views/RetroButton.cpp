@@ -6,7 +6,10 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace plenk {
 
@@ -53,6 +56,7 @@ RetroButton::RetroButton(const QString &text, bool primary, QWidget *parent)
         m_palette = environment.palette();
         m_increaseContrast = environment.increaseContrast();
         m_reduceMotion = environment.reduceMotion();
+        updateSpinner();
         const QFont font = environment.font(PlenkTheme::FunctionalText::button);
         if (this->font() != font) {
             setFont(font);
@@ -79,6 +83,46 @@ void RetroButton::setSymbol(const QString &symbol)
     update();
 }
 
+void RetroButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy && !m_spinner) {
+        m_spinner = new QTimer(this);
+        m_spinner->setInterval(80);
+        connect(m_spinner, &QTimer::timeout, this, [this] {
+            m_spinnerStep = (m_spinnerStep + 1) % 12;
+            update();
+        });
+    }
+    updateSpinner();
+    updateGeometry();
+    update();
+}
+
+void RetroButton::updateSpinner()
+{
+    if (!m_spinner)
+        return;
+    if (m_busy && isVisible() && !m_reduceMotion)
+        m_spinner->start();
+    else
+        m_spinner->stop();
+}
+
+void RetroButton::showEvent(QShowEvent *event)
+{
+    QPushButton::showEvent(event);
+    updateSpinner();
+}
+
+void RetroButton::hideEvent(QHideEvent *event)
+{
+    QPushButton::hideEvent(event);
+    updateSpinner();
+}
+
 RetroButtonState RetroButton::state(bool hovered, bool pressed) const
 {
     return {m_primary, isEnabled(), hovered, pressed, m_increaseContrast, m_reduceMotion};
@@ -94,7 +138,7 @@ QSize RetroButton::sizeHint() const
     const QFontMetrics metrics(font());
     int contentWidth = metrics.horizontalAdvance(text());
     const int lineHeight = metrics.height();
-    if (!m_symbol.isEmpty())
+    if (m_busy || !m_symbol.isEmpty())
         contentWidth += lineHeight + (text().isEmpty() ? 0 : symbolGap);
     return {contentWidth + 2 * horizontalPadding + 1,
         lineHeight + 2 * verticalPadding + static_cast<int>(retroButtonShadowOffset)};
@@ -177,9 +221,27 @@ void RetroButton::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     const int symbolSide = metrics.height();
     const int textWidth = metrics.horizontalAdvance(text());
-    const int total = textWidth + (m_symbol.isEmpty() ? 0 : symbolSide + (text().isEmpty() ? 0 : symbolGap));
+    const bool hasSymbol = m_busy || !m_symbol.isEmpty();
+    const int total = textWidth + (hasSymbol ? symbolSide + (text().isEmpty() ? 0 : symbolGap) : 0);
     double x = content.left() + std::max(0.0, (content.width() - total) / 2);
-    if (!m_symbol.isEmpty()) {
+    if (m_busy) {
+        // Twelve spokes, the leading one strongest.
+        const QPointF centre(x + symbolSide / 2.0, content.center().y());
+        const double outer = symbolSide * 0.42;
+        const double inner = symbolSide * 0.2;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (int spoke = 0; spoke < 12; ++spoke) {
+            QColor colour = look.label;
+            colour.setAlphaF(static_cast<float>(0.2 + 0.8 * ((spoke - m_spinnerStep + 12) % 12) / 11.0));
+            const double angle = spoke * 3.14159265358979 / 6;
+            const QPointF direction(std::sin(angle), -std::cos(angle));
+            painter.setPen(QPen(colour, std::max(1.5, symbolSide / 10.0), Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(centre + direction * inner, centre + direction * outer);
+        }
+        painter.restore();
+        x += symbolSide + symbolGap;
+    } else if (!m_symbol.isEmpty()) {
         const QPixmap pixmap = symbolPixmap(m_symbol, look.label, symbolSide, devicePixelRatioF());
         painter.drawPixmap(QPointF(x, content.center().y() - symbolSide / 2.0), pixmap);
         x += symbolSide + symbolGap;

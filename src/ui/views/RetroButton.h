@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace plenk {
@@ -23,6 +24,10 @@ public:
     // A symbol drawn before the text in the label colour (empty for none).
     void setSymbol(const QString &symbol);
     [[nodiscard]] QString symbol() const { return m_symbol; }
+    // A small turning spinner in place of the symbol, for work in progress (still with Reduce
+    // Motion). It turns only while the button is visible.
+    void setBusy(bool busy);
+    [[nodiscard]] bool isBusy() const { return m_busy; }
 
     // The look of the current state (after animations settle).
     [[nodiscard]] RetroButtonLook currentLook() const;
@@ -36,6 +41,8 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
@@ -43,10 +50,14 @@ private:
     [[nodiscard]] RetroButtonState state(bool hovered, bool pressed) const;
     void setHovered(bool hovered);
     void animateTo(QVariantAnimation *animation, double target, int milliseconds);
+    void updateSpinner();
 
     bool m_primary;
     QString m_symbol;
     bool m_hovered = false;
+    bool m_busy = false;
+    int m_spinnerStep = 0;
+    QTimer *m_spinner = nullptr;
     PlenkPalette m_palette;
     bool m_increaseContrast = false;
     bool m_reduceMotion = false;

@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QAbstractButton>
+#include <QAction>
 #include <QTest>
 
 using namespace plenk;
@@ -36,7 +39,7 @@ struct Window {
         , window(fixture.store(), scene, accessibility,
               PlenkCommands::Actions {
                   .openMainWindow = {},
-                  .openFeedback = {},
+                  .openFeedbackWindow = {},
                   .confirmExit = [this](const QString &action) { return scene.confirmExit(action); },
                   .quit = [this] { ++quits; },
                   .navigationBlocked = {},
@@ -184,14 +187,30 @@ void tst_MainWindow::paletteFollowsTheSpace()
 void tst_MainWindow::feedbackWindow()
 {
     ShellFixture fixture;
-    FeedbackWindow feedback(fixture.store());
+    AppWindows windows(fixture.store(), [] {});
+    FeedbackWindow &feedback = windows.feedbackWindow();
     QCOMPARE(feedback.objectName(), u"feedback"_s);
     QCOMPARE(feedback.windowTitle(), u"Feedback · plenk."_s);
     QCOMPARE(feedback.size(), QSize(560, 650));
-    feedback.openFor(PlenkCommands::FeedbackKind::bug);
+    QVERIFY(feedback.minimumSizeHint().width() >= 460 && feedback.minimumSizeHint().height() >= 540);
+
+    // "Report a bug…" with the window open switches the kind and keeps the typed text.
+    windows.mainWindow().commands()->feedbackAction()->trigger();
     QVERIFY(feedback.isVisible());
-    QCOMPARE(feedback.kind(), PlenkCommands::FeedbackKind::bug);
-    QCOMPARE(feedback.findChild<QLabel *>(u"feedback.kind"_s)->text(), u"Report a bug"_s);
+    auto *editor = feedback.findChild<QPlainTextEdit *>(u"feedback.message"_s);
+    QTest::keyClicks(editor, u"It froze"_s);
+    windows.mainWindow().commands()->bugAction()->trigger();
+    QCOMPARE(fixture.store().feedback().kind(), FeedbackKind::bug);
+    QVERIFY(feedback.findChild<QAbstractButton *>(u"feedback.kind.bug"_s)->isChecked());
+    QCOMPARE(editor->toPlainText(), u"It froze"_s);
+    QVERIFY(feedback.isVisible());
+
+    // Escape closes the window; the draft stays for the next time.
+    QVERIFY(QTest::qWaitForWindowActive(&feedback));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!feedback.isVisible());
+    QCOMPARE(fixture.store().feedback().message(), u"It froze"_s);
 }
 
 void tst_MainWindow::notificationClickOpensFocus()

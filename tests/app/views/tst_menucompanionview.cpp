@@ -283,7 +283,7 @@ void tst_MenuCompanionView::refusedQuitKeepsRunning()
     PlenkCommands commands(*fixture.store,
         PlenkCommands::Actions {
             .openMainWindow = {},
-            .openFeedback = {},
+            .openFeedbackWindow = {},
             .confirmExit =
                 [&](const QString &action) {
                     asked << action;

@@ -22,7 +22,7 @@ struct Commands {
         , commands(fixture.store(),
               PlenkCommands::Actions {
                   .openMainWindow = [this] { ++windowOpened; },
-                  .openFeedback = [this](PlenkCommands::FeedbackKind kind) { feedbackKinds.append(kind); },
+                  .openFeedbackWindow = [this] { feedbackKinds.append(fixture.store().feedback().kind()); },
                   .confirmExit =
                       [this](const QString &action) {
                           exitQuestions.append(action);
@@ -45,7 +45,7 @@ struct Commands {
 
     ShellFixture fixture;
     int windowOpened = 0;
-    QList<PlenkCommands::FeedbackKind> feedbackKinds;
+    QList<FeedbackKind> feedbackKinds; // the store's kind each time the window was asked for
     QStringList exitQuestions;
     bool allowExit = true;
     int quits = 0;
@@ -188,10 +188,11 @@ void tst_PlenkCommands::feedbackItemsSetTheKind()
     Commands commands(false); // they stay available during the welcome
     QCOMPARE(commands.commands.feedbackAction()->text(), u"Leave feedback…"_s);
     QCOMPARE(commands.commands.bugAction()->text(), u"Report a bug…"_s);
+    commands.fixture.store().feedback().setKind(FeedbackKind::bug);
     commands.commands.feedbackAction()->trigger();
     commands.commands.bugAction()->trigger();
-    QCOMPARE(commands.feedbackKinds,
-        QList<PlenkCommands::FeedbackKind>({PlenkCommands::FeedbackKind::feedback, PlenkCommands::FeedbackKind::bug}));
+    // The kind is set before the window opens.
+    QCOMPARE(commands.feedbackKinds, QList<FeedbackKind>({FeedbackKind::feedback, FeedbackKind::bug}));
 }
 
 QTEST_MAIN(tst_PlenkCommands)

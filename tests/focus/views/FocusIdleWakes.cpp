@@ -142,7 +142,8 @@ int main(int argc, char **argv)
         1500.0, FocusSession::sampleSystemClock(clock), nullptr, [](const FocusNotificationIntent &) {},
         [](FocusCue) {});
     FocusSession &focus = *session;
-    auto welcome = std::make_unique<WelcomeState>(true, *defaults);
+    defaults->setValue(QStringLiteral("plenk.welcome.completed.v1"), true);
+    auto welcome = std::make_unique<WelcomeState>(*defaults);
     PlenkStore store(PlenkStore::Services {
         .defaults = std::move(defaults),
         .sound = std::move(sound),

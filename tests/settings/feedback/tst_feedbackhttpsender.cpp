@@ -1,9 +1,15 @@
 #include "settings/feedback/FeedbackHTTPSender.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -22,21 +28,31 @@ public:
     QList<QByteArray> requests;
     int connections = 0;
 
-    LocalRelay()
+    // With a TLS configuration the relay speaks HTTPS; a connection counts once its handshake ended.
+    explicit LocalRelay(std::optional<QSslConfiguration> tls = std::nullopt)
+        : m_server(tls ? std::make_unique<QSslServer>() : std::make_unique<QTcpServer>())
     {
-        if (!m_server.listen(QHostAddress::LocalHost))
+        if (tls)
+            static_cast<QSslServer *>(m_server.get())->setSslConfiguration(*tls);
+        if (!m_server->listen(QHostAddress::LocalHost))
             qFatal("cannot listen");
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        const auto accept = [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
                 ++connections;
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             }
-        });
+        };
+        // A TLS connection is queued only once its handshake ended, after newConnection.
+        connect(m_server.get(), &QTcpServer::newConnection, this, accept);
+        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, accept);
     }
     [[nodiscard]] QUrl url() const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/ajax/me@example.org").arg(m_server.serverPort()));
+        const bool tls = qobject_cast<QSslServer *>(m_server.get()) != nullptr;
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/ajax/me@example.org")
+                        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(m_server->serverPort()));
     }
 
 private:
@@ -67,7 +83,7 @@ private:
         }
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
@@ -104,6 +120,37 @@ FeedbackSubmissionResult run(FeedbackHTTPSender &sender, FeedbackSubmission item
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 30000))
         qFatal("submission never ended");
     return *result;
+}
+
+// A fresh self-signed certificate for 127.0.0.1, made with the openssl tool; none without it.
+std::optional<QSslConfiguration> selfSignedServerConfiguration(const QTemporaryDir &dir)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        return std::nullopt;
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    QProcess tool;
+    tool.start(openssl,
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+            QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+            keyPath, QStringLiteral("-out"), certPath});
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certPath);
+    QFile keyFile(keyPath);
+    if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QSslKey key(keyFile.readAll(), QSsl::Ec);
+    if (key.isNull())
+        return std::nullopt;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificates.first());
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
 }
 
 } // namespace
@@ -236,6 +283,31 @@ private Q_SLOTS:
         relay.behaviour = LocalRelay::Behaviour::drop;
         FeedbackHTTPSender dropped(relay.url(), testOptions());
         QCOMPARE(run(dropped, submission()).error(), FeedbackSubmissionError::network);
+    }
+
+    // The real path: HTTPS to a relay whose certificate the sender verifies. The same relay
+    // with a certificate nobody vouches for is never talked to.
+    void httpsWithAVerifiedCertificate()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("this Qt has no TLS backend");
+        QTemporaryDir dir;
+        const std::optional<QSslConfiguration> tls = selfSignedServerConfiguration(dir);
+        if (!tls)
+            QSKIP("the openssl tool is needed to make the test's certificate");
+        LocalRelay relay(tls);
+        relay.reply = response(200, R"({"success":true})");
+
+        FeedbackSenderOptions trusting {.isOffline = [] { return false; }};
+        trusting.extraTrustedCertificatesForTesting = {tls->localCertificate()};
+        FeedbackHTTPSender sender(relay.url(), trusting);
+        QVERIFY(run(sender, submission()).has_value());
+        QCOMPARE(relay.requests.size(), 1);
+        QVERIFY(relay.requests.first().startsWith("POST /ajax/me@example.org HTTP/1.1"));
+
+        FeedbackHTTPSender untrusting(relay.url(), {.isOffline = [] { return false; }});
+        QCOMPARE(run(untrusting, submission()).error(), FeedbackSubmissionError::network);
+        QCOMPARE(relay.requests.size(), 1);
     }
 
     void releasingTheSenderCancels()
