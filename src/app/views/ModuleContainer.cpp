@@ -161,8 +161,8 @@ QWidget *ModuleContainer::makeScreen(
                 .chooseSpace = [&store] { store.select(PlenkModule::spaces); },
                 .revisitWelcome = [&store] { store.revisitWelcome(); },
                 .openFeedbackWindow = actions.openFeedbackWindow,
-                .makeCustomization = [&store](QWidget *parent) -> QDialog * {
-                    return new DashboardCustomizationView(store.dashboard(), store.sound(), parent);
+                .makeCustomization = [&store](QWidget *over) -> QDialog * {
+                    return new DashboardCustomizationView(store.dashboard(), store.sound(), over);
                 },
             },
             parent);
