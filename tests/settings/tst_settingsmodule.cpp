@@ -4,6 +4,7 @@
 #include "app/views/FeedbackWindow.h"
 #include "app/views/ModuleContainer.h"
 #include "focus/FocusPreferences.h"
+#include "home/views/DashboardCustomizationView.h"
 #include "settings/views/SettingsModule.h"
 #include "space/LivingSpacePreferences.h"
 #include "ui/views/RetroButton.h"
@@ -38,8 +39,7 @@ struct Screen {
     {
         module = ModuleContainer::makeScreen(*fixture.store, PlenkModule::settings, nullptr,
             {.openFeedbackWindow
-                = openFeedback ? std::move(openFeedback) : std::function<void()>([this] { ++feedbackOpened; }),
-                .makeHomeCustomization = {}});
+                = openFeedback ? std::move(openFeedback) : std::function<void()>([this] { ++feedbackOpened; })});
         module->resize(700, 2000);
         module->show();
         fixture.log.clear();
@@ -202,6 +202,7 @@ private Q_SLOTS:
         auto *module = qobject_cast<SettingsModule *>(screen.module);
         press(screen.find(u"settings.customize"_s));
         QTRY_VERIFY(module->isCustomizing());
+        QVERIFY(qobject_cast<DashboardCustomizationView *>(module->customizationSheet())); // Home's chooser
         QCOMPARE(screen.fixture.cues(), QStringList {u"panelOpen"_s});
         module->customizationSheet()->reject();
         QTRY_VERIFY(!module->isCustomizing());
