@@ -1,6 +1,7 @@
 #pragma once
 
 #include "today/TodayModel.h"
+#include "today/TodayProviding.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,8 +21,6 @@ class UserDefaults;
 }
 
 namespace plenk {
-
-class TodayProviding;
 
 // The calendar that defines "today": its identifier and its time zone.
 struct TodayCalendar {
@@ -56,7 +55,8 @@ public:
     // gives the default calendar store; no sleep a boot-time sleep; no clock the wall clock; no
     // calendar supplier the Gregorian calendar in the system time zone as it is at each call.
     TodayController(platform::UserDefaults &defaults, std::unique_ptr<TodayProviding> provider,
-        RefreshSleep refreshSleep = {}, Clock now = {}, CalendarSupplier calendarSupplier = {}, QObject *parent = nullptr);
+        RefreshSleep refreshSleep = {}, Clock now = {}, CalendarSupplier calendarSupplier = {},
+        QObject *parent = nullptr);
     // Cancels the cadence, the automatic refresh and every read.
     ~TodayController() override;
 

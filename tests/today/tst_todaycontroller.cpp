@@ -71,11 +71,16 @@ struct Fixture {
     {
         auto fake = std::make_unique<FakeTodayProvider>();
         provider = fake.get();
-        provider->sourceList = {source(u"cal"_s, TodaySourceKind::calendar), source(u"list"_s, TodaySourceKind::reminders)};
+        provider->sourceList
+            = {source(u"cal"_s, TodaySourceKind::calendar), source(u"list"_s, TodaySourceKind::reminders)};
         provider->eventList = eventsOn(u"cal"_s, 1);
         provider->reminderList = remindersIn(u"list"_s, 2);
-        controller = std::make_unique<TodayController>(*defaults, std::move(fake), sleep.function(),
-            [this] { return upcoming.isEmpty() ? now : upcoming.takeFirst(); }, [this] { return TodayCalendar {calendarID, zone}; });
+        controller = std::make_unique<TodayController>(
+            *defaults, std::move(fake), sleep.function(),
+            [this] { return upcoming.isEmpty() ? now : upcoming.takeFirst(); },
+            [this] {
+                return TodayCalendar {calendarID, zone};
+            });
         return *controller;
     }
     void refresh()
@@ -111,16 +116,15 @@ private Q_SLOTS:
             << missing << QCborValue(QCborArray {u"a"_s}) << false << QStringList();
         QTest::newRow("sources while not connected")
             << QCborValue(false) << QCborValue(QCborArray {u"a"_s}) << false << QStringList();
-        QTest::newRow("connected as a number") << QCborValue(1) << QCborValue(QCborArray {u"a"_s}) << false
-                                              << QStringList();
+        QTest::newRow("connected as a number")
+            << QCborValue(1) << QCborValue(QCborArray {u"a"_s}) << false << QStringList();
         QTest::newRow("connected, no sources") << QCborValue(true) << missing << true << QStringList();
         QTest::newRow("sources a string") << QCborValue(true) << QCborValue(u"a"_s) << true << QStringList();
         QTest::newRow("sources a number") << QCborValue(true) << QCborValue(3) << true << QStringList();
         QTest::newRow("non-string element")
             << QCborValue(true) << QCborValue(QCborArray {u"a"_s, 2}) << true << QStringList();
-        QTest::newRow("duplicates collapse")
-            << QCborValue(true) << QCborValue(QCborArray {u"b"_s, u"a"_s, u"b"_s}) << true
-            << QStringList {u"a"_s, u"b"_s};
+        QTest::newRow("duplicates collapse") << QCborValue(true) << QCborValue(QCborArray {u"b"_s, u"a"_s, u"b"_s})
+                                             << true << QStringList {u"a"_s, u"b"_s};
     }
     void creation()
     {
@@ -181,8 +185,8 @@ private Q_SLOTS:
         QVERIFY(!f.controller->isRefreshing());
         // The kinds are read one after the other.
         QCOMPARE(f.provider->callNames(),
-            QStringList({u"calendar:sources"_s, u"calendar:events"_s, u"reminders:sources"_s,
-                u"reminders:reminders"_s}));
+            QStringList(
+                {u"calendar:sources"_s, u"calendar:events"_s, u"reminders:sources"_s, u"reminders:reminders"_s}));
     }
 
     void lastRefreshedAndFailures()
@@ -355,7 +359,6 @@ private Q_SLOTS:
         QCOMPARE(f.controller->events().size(), 3);
         QCOMPARE(f.sleep.waiting(), 1);
         QCOMPARE(f.sleep.lastSeconds(), 60.0);
-
     }
 
     void pastDayEnd()
