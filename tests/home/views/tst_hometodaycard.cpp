@@ -26,7 +26,8 @@ QList<TodayEvent> events(int count)
     QList<TodayEvent> list;
     for (int i = 0; i < count; ++i) {
         const QDateTime start = noon.addSecs(-3600 + i * 60);
-        list.append({u"cal|e%1|0"_s.arg(i, 3, 10, QChar(u'0')), u"cal"_s, u"Event"_s, start, start.addSecs(600), false});
+        list.append(
+            {u"cal|e%1|0"_s.arg(i, 3, 10, QChar(u'0')), u"cal"_s, u"Event"_s, start, start.addSecs(600), false});
     }
     return list;
 }
@@ -52,8 +53,11 @@ struct Rig {
         provider->eventList = events(1);
         provider->reminderList = {{u"list|a"_s, u"list"_s, u"Post"_s, noon.addSecs(-60), true, false},
             {u"list|b"_s, u"list"_s, u"Call"_s, noon.addSecs(-30), true, false}};
-        today = std::make_unique<TodayController>(*defaults, std::move(fake), sleep.function(),
-            [] { return noon; }, [] { return TodayCalendar {u"gregorian"_s, QTimeZone::utc()}; });
+        today = std::make_unique<TodayController>(
+            *defaults, std::move(fake), sleep.function(), [] { return noon; },
+            [] {
+                return TodayCalendar {u"gregorian"_s, QTimeZone::utc()};
+            });
     }
 };
 
