@@ -6,30 +6,21 @@
 
 namespace plenk {
 
-std::unique_ptr<DeferredServices> DeferredServices::make(
-    platform::UserDefaults &defaults, std::unique_ptr<LocalDrafts> drafts, std::unique_ptr<PocketStore> pocket)
+std::unique_ptr<DeferredServices> DeferredServices::make(platform::UserDefaults &defaults, Parts parts)
 {
+    std::unique_ptr<DeferredServices> services(new DeferredServices);
     // Files first: it only reads its connected folders, resolving and listing nothing.
-    auto files = std::make_unique<FilesController>(defaults);
-    if (!pocket) {
-        pocket = std::make_unique<PocketStore>(pocketRootPath(platform::AppPaths::fromEnvironment()),
+    services->m_files = std::make_unique<FilesController>(defaults);
+    services->m_pocket = parts.pocket
+        ? std::move(parts.pocket)
+        : std::make_unique<PocketStore>(pocketRootPath(platform::AppPaths::fromEnvironment()),
             std::make_shared<SystemPocketSecurityScope>(), std::make_shared<AtomicPocketIndexWriter>());
-    }
-    if (!drafts)
-        drafts = std::make_unique<LocalDrafts>();
+    services->m_drafts = parts.drafts ? std::move(parts.drafts) : std::make_unique<LocalDrafts>();
     // The inbox reads its stored sources only; nothing is resolved or listed.
-    auto inbox = std::make_unique<InboxController>(defaults);
-    return std::unique_ptr<DeferredServices>(
-        new DeferredServices(std::move(files), std::move(pocket), std::move(drafts), std::move(inbox)));
-}
-
-DeferredServices::DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket,
-    std::unique_ptr<LocalDrafts> drafts, std::unique_ptr<InboxController> inbox)
-    : m_files(std::move(files))
-    , m_pocket(std::move(pocket))
-    , m_drafts(std::move(drafts))
-    , m_inbox(std::move(inbox))
-{
+    services->m_inbox = std::make_unique<InboxController>(defaults);
+    // Today last: it reads its four connection keys and nothing else.
+    services->m_today = std::make_unique<TodayController>(defaults, std::move(parts.todayProvider));
+    return services;
 }
 
 DeferredServices::~DeferredServices() = default;

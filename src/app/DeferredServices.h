@@ -4,6 +4,7 @@
 #include "collections/PocketStore.h"
 #include "files/FilesController.h"
 #include "files/InboxController.h"
+#include "today/TodayController.h"
 
 #include <QtGlobal>
 
@@ -17,29 +18,36 @@ namespace plenk {
 
 // The services of the modules without a screen of their own. Building them reads their settings
 // and files, so the store builds them only when something first asks (PlenkStore::deferred).
-// The desks, pocket, capture inbox and today services join this record as their subsystems land.
+// The desks and capture services join this record as their subsystems land.
 class DeferredServices final {
     Q_DISABLE_COPY_MOVE(DeferredServices)
 public:
-    // Builds every member; a ready-made Pocket store or drafts keeper is used as given. Pocket
-    // is created under the data root without touching the disk.
-    [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults,
-        std::unique_ptr<LocalDrafts> drafts = {}, std::unique_ptr<PocketStore> pocket = {});
+    // Ready-made parts (tests give fakes); each one absent is built with the system's defaults.
+    struct Parts {
+        std::unique_ptr<LocalDrafts> drafts {};
+        std::unique_ptr<PocketStore> pocket {};
+        std::unique_ptr<TodayProviding> todayProvider {};
+    };
+
+    // Builds every member. None touches the disk or the bus beyond reading its settings: Pocket
+    // is created under the data root unloaded, Today reads only while active and shown.
+    [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults, Parts parts = {});
     ~DeferredServices();
 
     [[nodiscard]] FilesController &files() const { return *m_files; }
     [[nodiscard]] PocketStore &pocket() const { return *m_pocket; }
     [[nodiscard]] LocalDrafts &drafts() const { return *m_drafts; }
     [[nodiscard]] InboxController &inbox() const { return *m_inbox; }
+    [[nodiscard]] TodayController &today() const { return *m_today; }
 
 private:
-    DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket,
-        std::unique_ptr<LocalDrafts> drafts, std::unique_ptr<InboxController> inbox);
+    DeferredServices() = default;
 
     std::unique_ptr<FilesController> m_files;
     std::unique_ptr<PocketStore> m_pocket;
     std::unique_ptr<LocalDrafts> m_drafts;
     std::unique_ptr<InboxController> m_inbox;
+    std::unique_ptr<TodayController> m_today;
 };
 
 } // namespace plenk

@@ -82,7 +82,7 @@ struct StoreFixture {
                     auto keeper = std::make_unique<LocalDrafts>();
                     keeper->setCallLog(&log);
                     drafts = keeper.get();
-                    return DeferredServices::make(d, std::move(keeper));
+                    return DeferredServices::make(d, {.drafts = std::move(keeper)});
                 },
         });
     }

@@ -461,6 +461,13 @@ void tst_PlenkStore::deferredServicesAreBuiltOnceOnDemand()
     QVERIFY(store.hasDeferredServices());
     QVERIFY(first.inbox().sources().isEmpty());
     QCOMPARE(first.inbox().errorMessage(), plenk::InboxController::savedAccessUnreadableSentence());
+    // Today is built idle: inactive, nothing shown, nothing read.
+    plenk::TodayController &today = first.today();
+    QVERIFY(!today.isAppActive());
+    QCOMPARE(today.visibleSurfaceCount(), 0);
+    QVERIFY(!today.isCadenceRunning());
+    QVERIFY(!today.connection(plenk::TodaySourceKind::calendar).connected);
+    QCOMPARE(today.connection(plenk::TodaySourceKind::calendar).access, plenk::TodayAccess::notDetermined);
 }
 
 QTEST_GUILESS_MAIN(tst_PlenkStore)

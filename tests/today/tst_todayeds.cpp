@@ -1,6 +1,11 @@
+#include "FakeTodayProvider.h"
+
+#include "platform/UserDefaults.h"
 #include "today/CalendarTodayProvider.h"
+#include "today/TodayController.h"
 #include "today/TodayStoreAvailability.h"
 
+#include <QCborArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
@@ -126,6 +131,52 @@ private Q_SLOTS:
         const auto resumed = await(provider->events({u"work"_s}, march10()));
         QVERIFY(resumed.has_value());
         QCOMPARE(resumed->size(), 3);
+    }
+
+    // The controller on the real provider: one shown surface while active reads both kinds of
+    // the fixture's day; a stopped store then leaves both stale with their items.
+    void controllerReadsTheDay()
+    {
+        auto defaults = platform::UserDefaults::inMemory();
+        defaults->setValue(u"plenk.today.calendar.connected.v1"_s, true);
+        defaults->setValue(u"plenk.today.calendar.sources.v1"_s, QCborArray {u"work"_s, u"loose"_s});
+        defaults->setValue(u"plenk.today.reminders.connected.v1"_s, true);
+        defaults->setValue(u"plenk.today.reminders.sources.v1"_s, QCborArray {u"errands"_s});
+        test::FakeSleep sleep;
+        const QDateTime noon(QDate(2024, 3, 10), QTime(12, 0), newYork);
+        TodayController today(
+            *defaults, providerWithTimeout(*m_availability, 1), sleep.function(), [noon] { return noon; },
+            [] {
+                return TodayCalendar {u"gregorian"_s, newYork};
+            });
+        today.setAppActive(true);
+        today.setSurface(QUuid::createUuid(), true);
+        const QStringList events {
+            u"work|holiday|731739600.0"_s, u"work|lunch|731782800.0"_s, u"work|daily|731851200.0"_s};
+        const QStringList reminders {
+            u"errands|overdue"_s, u"errands|date"_s, u"errands|berlin"_s, u"errands|floating"_s};
+        QTRY_COMPARE_WITH_TIMEOUT(ids(today.reminders()), reminders, 5000);
+        QCOMPARE(ids(today.events()), events);
+        QCOMPARE(today.connection(TodaySourceKind::calendar).freshness, TodayFreshness::current(noon));
+        QCOMPARE(today.connection(TodaySourceKind::reminders).freshness, TodayFreshness::current(noon));
+        QTRY_VERIFY(!today.isRefreshing());
+
+        const uint pid = QDBusConnection::sessionBus()
+                             .interface()
+                             ->servicePid(TodayStoreAvailability::serviceNames().at(1))
+                             .value();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(sleep.release()); // one step of the cadence
+        const auto stale
+            = [&](TodaySourceKind kind) { return today.connection(kind).freshness == TodayFreshness::stale(noon); };
+        QTRY_VERIFY_WITH_TIMEOUT(stale(TodaySourceKind::calendar) && stale(TodaySourceKind::reminders), 10000);
+        ::kill(pid_t(pid), SIGCONT);
+        const QString tooLong = u"This connection took too long to respond. You can try again."_s;
+        QCOMPARE(today.connection(TodaySourceKind::calendar).errorMessage, tooLong);
+        QCOMPARE(today.connection(TodaySourceKind::reminders).errorMessage, tooLong);
+        QCOMPARE(ids(today.events()), events);
+        QCOMPARE(ids(today.reminders()), reminders);
     }
 
     void cleanupTestCase()

@@ -13,6 +13,7 @@
 #include "space/views/SpacesModule.h"
 #include "utilities/views/UtilityDrawerModule.h"
 
+#include "app/DeferredServices.h"
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
 #include "focus/FocusSession.h"
@@ -82,7 +83,8 @@ QWidget *makeHomeModule(PlenkStore &store, QWidget *parent)
                                       .health = store.healthService(),
                                       .shelf = store.shelf(),
                                       .livingSpace = store.livingSpace(),
-                                      .navigate = [&store](PlenkModule target) { store.select(target); }},
+                                      .navigate = [&store](PlenkModule target) { store.select(target); },
+                                      .today = [&store]() -> TodayController & { return store.deferred().today(); }},
         store.selectedSpace(), LivingSceneTiming(), parent);
     module->scene()->setShowingWelcome(store.isShowingWelcome());
     QObject::connect(&store, &PlenkStore::selectedSpaceChanged, module, &HomeModule::setSpace);

@@ -2,10 +2,13 @@
 
 #include "focus/FocusPreferences.h"
 #include "home/DashboardLayout.h"
+#include "home/HomeTodayTexts.h"
 #include "home/views/RoundedFrame.h"
+#include "home/views/TodayVisibilityRefresh.h"
 #include "shelf/PersonalAppShelf.h"
 #include "sound/AmbientStatus.h"
 #include "sound/SoundService.h"
+#include "today/TodayController.h"
 #include "space/views/SpaceAccessibility.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/Binding.h"
@@ -410,6 +413,95 @@ void HomeShelfCard::openApp(const QUuid &id)
     m_sound.playInteractionSound(InteractionSound::buttonPress);
     // The shelf records the outcome as the app's status and its message; the card follows them.
     m_shelf.launch(id);
+}
+
+// Today card
+
+namespace {
+
+HomeTodayConnection homeConnection(const TodayConnection &connection)
+{
+    HomeTodayConnection shown;
+    shown.connected = connection.connected;
+    shown.fullAccess = connection.access == TodayAccess::fullAccess;
+    for (const TodaySource &source : connection.sources)
+        shown.sourceIDs.append(source.id);
+    shown.selectedIDs = QStringList(connection.selectedIDs.cbegin(), connection.selectedIDs.cend());
+    shown.isBusy = connection.isBusy;
+    shown.errorMessage = connection.errorMessage;
+    switch (connection.freshness.state) {
+    case TodayFreshness::State::current:
+        shown.freshness = HomeTodayConnection::Freshness::current;
+        break;
+    case TodayFreshness::State::stale:
+        shown.freshness = HomeTodayConnection::Freshness::stale;
+        break;
+    case TodayFreshness::State::neverLoaded:
+        shown.freshness = HomeTodayConnection::Freshness::neverLoaded;
+        break;
+    }
+    shown.updated = connection.freshness.updatedAt;
+    return shown;
+}
+
+} // namespace
+
+HomeTodayCard::HomeTodayCard(TodayController &today, HomeNavigate navigate, QWidget *parent)
+    : RetroPanel(QStringLiteral("Today"), QStringLiteral("calendar"), parent)
+    , m_today(today)
+    , m_weekday(ui::wrappedLabel(QString(), PlenkTheme::FunctionalText::cardTitle, PaletteRole::ink, this))
+    , m_date(ui::wrappedLabel(QString(), PlenkTheme::FunctionalText::title, PaletteRole::ink, this))
+    , m_summary(ui::wrappedLabel(QString(), PlenkTheme::FunctionalText::callout, PaletteRole::mutedInk, this))
+    , m_freshness(ui::wrappedLabel(QString(), PlenkTheme::FunctionalText::caption, PaletteRole::mutedInk, this))
+    , m_visibility(nullptr)
+{
+    auto *date = new QWidget(this);
+    auto *dateLayout = ui::stack(8, date);
+    dateLayout->setContentsMargins(0, 0, 0, 0);
+    m_weekday->setParent(date);
+    m_date->setParent(date);
+    dateLayout->addWidget(m_weekday);
+    dateLayout->addWidget(m_date);
+    addContent(date);
+    m_summary->setObjectName(QStringLiteral("home.today.summary"));
+    m_freshness->setObjectName(QStringLiteral("home.today.freshness"));
+    addContent(m_summary);
+    addContent(m_freshness);
+    // Navigation ignores Today, which has no screen: the button changes nothing.
+    contentLayout()->addWidget(
+        shortcutButton(
+            QStringLiteral("Today"), QStringLiteral("home.today"), [navigate] { navigate(PlenkModule::today); }, this),
+        0, Qt::AlignLeft);
+
+    for (auto signal : {&TodayController::eventsChanged, &TodayController::remindersChanged,
+             &TodayController::displayDateChanged, &TodayController::eventsTruncatedChanged,
+             &TodayController::remindersTruncatedChanged, &TodayController::connectionsChanged})
+        connect(&m_today, signal, this, &HomeTodayCard::refresh);
+    refresh();
+    m_visibility = new TodayVisibilityRefresh(m_today, this);
+}
+
+HomeTodayCard::~HomeTodayCard()
+{
+    disconnect(&m_today, nullptr, this, nullptr);
+    delete m_visibility;
+}
+
+void HomeTodayCard::refresh()
+{
+    const QLocale locale;
+    const QDate day = m_today.displayDate().date();
+    m_weekday->setText(locale.toString(day, QStringLiteral("dddd")));
+    m_date->setText(locale.toString(day, QStringLiteral("MMMM d")));
+    const HomeTodayConnection calendar = homeConnection(m_today.connection(TodaySourceKind::calendar));
+    const HomeTodayConnection reminders = homeConnection(m_today.connection(TodaySourceKind::reminders));
+    const HomeTodayCounts counts {int(m_today.events().size()), m_today.eventsTruncated(),
+        int(m_today.reminders().size()), m_today.remindersTruncated()};
+    const bool busy = m_today.isRefreshing();
+    m_summary->setText(todaySummary(calendar, reminders, counts, busy));
+    const std::optional<QString> freshness = todayFreshness(calendar, reminders, busy, locale);
+    m_freshness->setText(freshness.value_or(QString()));
+    m_freshness->setVisible(freshness.has_value());
 }
 
 } // namespace plenk

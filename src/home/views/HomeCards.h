@@ -19,6 +19,8 @@ class FocusPreferences;
 class PersonalAppShelf;
 class RetroButton;
 class SoundService;
+class TodayController;
+class TodayVisibilityRefresh;
 
 using HomeNavigate = std::function<void(PlenkModule)>;
 
@@ -107,6 +109,29 @@ private:
     QVBoxLayout *m_rows;
     QList<RetroButton *> m_appButtons;
     QLabel *m_message;
+};
+
+// "Today": the shown day, a line on its events and reminders and how fresh that is, redrawn on
+// every change of the controller, and the way to Today, which navigation ignores. While shown it
+// is a Today surface.
+class HomeTodayCard final : public RetroPanel {
+    Q_OBJECT
+public:
+    HomeTodayCard(TodayController &today, HomeNavigate navigate, QWidget *parent = nullptr);
+    // Withdraws the surface before the widget goes, and hears no more of the controller.
+    ~HomeTodayCard() override;
+
+    [[nodiscard]] TodayVisibilityRefresh *visibility() const { return m_visibility; }
+
+private:
+    void refresh();
+
+    TodayController &m_today;
+    QLabel *m_weekday;
+    QLabel *m_date;
+    QLabel *m_summary;
+    QLabel *m_freshness;
+    TodayVisibilityRefresh *m_visibility;
 };
 
 } // namespace plenk

@@ -322,7 +322,10 @@ QWidget *HomeModule::makeCard(DashboardWidget widget)
     case DashboardWidget::shelf:
         return new HomeShelfCard(m_services.shelf, m_services.sound, m_services.navigate, m_grid);
     case DashboardWidget::today:
-        break; // never among the visible cards
+        // Never among the visible cards; built only when asked for.
+        if (m_services.today)
+            return new HomeTodayCard(m_services.today(), m_services.navigate, m_grid);
+        break;
     }
     return nullptr;
 }

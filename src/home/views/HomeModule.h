@@ -23,6 +23,7 @@ class RetroButton;
 class RetroPanel;
 class SoundService;
 class SystemHealthService;
+class TodayController;
 
 // What Home shows and acts on. `navigate` is the store's navigation, which plays its own cue and
 // ignores modules without a screen.
@@ -35,6 +36,8 @@ struct HomeServices {
     PersonalAppShelf &shelf;
     LivingSpacePreferences &livingSpace;
     HomeNavigate navigate;
+    // The Today controller, built on first demand; none: no Today card.
+    std::function<TodayController &()> today = {};
 };
 
 // The Home screen: a heading that follows the Focus phase with "Customize" beside it, the Space
