@@ -23,6 +23,11 @@ std::unique_ptr<DeferredServices> DeferredServices::make(platform::UserDefaults 
     return services;
 }
 
+std::unique_ptr<DeferredServices> DeferredServices::make(platform::UserDefaults &defaults)
+{
+    return make(defaults, Parts {});
+}
+
 DeferredServices::~DeferredServices() = default;
 
 } // namespace plenk

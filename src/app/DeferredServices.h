@@ -31,7 +31,8 @@ public:
 
     // Builds every member. None touches the disk or the bus beyond reading its settings: Pocket
     // is created under the data root unloaded, Today reads only while active and shown.
-    [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults, Parts parts = {});
+    [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults, Parts parts);
+    [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults);
     ~DeferredServices();
 
     [[nodiscard]] FilesController &files() const { return *m_files; }
