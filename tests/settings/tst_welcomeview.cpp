@@ -40,11 +40,7 @@ struct Sheet {
         logStart = fixture.log.entries().size();
     }
 
-    template<typename T = QWidget>
-    T *find(const QString &name) const
-    {
-        return view->findChild<T *>(name);
-    }
+    template<typename T = QWidget> T *find(const QString &name) const { return view->findChild<T *>(name); }
     void click(const QString &name) const
     {
         auto *button = find<QAbstractButton>(name);
@@ -279,8 +275,7 @@ void tst_WelcomeView::statusRulesApplyInOrder_data()
     QTest::newRow("muted wins over all") << true << 0 << false << false
                                          << u"Sounds are muted. Turn off mute to preview."_s << false;
     QTest::newRow("silent") << false << 0 << false << false << u"Raise the volume a little to preview."_s << false;
-    QTest::newRow("ambience off") << false << 40 << false << false << u"Turn on Space ambience to preview."_s
-                                  << false;
+    QTest::newRow("ambience off") << false << 40 << false << false << u"Turn on Space ambience to preview."_s << false;
     QTest::newRow("refused") << false << 40 << true << true
                              << u"This preview couldn’t play. You can still enter Plenk and try again in Sounds."_s
                              << true;

@@ -234,7 +234,6 @@ WelcomeView::WelcomeView(const WelcomeDraft &draft, SoundService &sound, bool ca
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     auto *stack = ui::stack(16, content);
     stack->setContentsMargins(4, 4, 4, 4);
     stack->addWidget(buildArtworkCard(content));
@@ -244,6 +243,7 @@ WelcomeView::WelcomeView(const WelcomeDraft &draft, SoundService &sound, bool ca
     stack->addWidget(m_atmosphere);
     stack->addStretch(1);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on; the sheet's gradient shows through
     column->addWidget(m_scroll, 1);
 
     auto *buttons = ui::row(12);
