@@ -8,7 +8,6 @@
 #include "app/views/SettingsBanner.h"
 #include "app/views/ShellGuards.h"
 #include "app/views/ShellStatusBar.h"
-#include "app/views/WelcomeSheet.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Environment.h"
 #include "ui/views/PaletteFade.h"
@@ -111,7 +110,11 @@ void MainWindow::followWelcome()
     if (m_store.isShowingWelcome()) {
         if (m_sheet || !isVisible())
             return; // shown when the window appears
-        m_sheet = new WelcomeSheet(m_store, this);
+        PlenkStore &store = m_store;
+        m_sheet = new WelcomeView(
+            store.currentWelcomeDraft(), store.sound(), store.welcome().hasCompleted(),
+            [&store](const WelcomeDraft &draft) { store.completeWelcome(draft); }, [&store] { store.cancelWelcome(); },
+            this);
         connect(m_sheet, &QDialog::finished, this, &MainWindow::sheetFinished);
         m_sheet->open();
         // In front of the presented window and holding the keyboard, also where the window

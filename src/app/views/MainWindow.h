@@ -2,7 +2,7 @@
 
 #include "app/views/ModuleContainer.h"
 #include "app/views/PlenkCommands.h"
-#include "app/views/WelcomeSheet.h"
+#include "settings/views/WelcomeView.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,7 +36,7 @@ public:
 
     [[nodiscard]] DashboardView *dashboard() const { return m_dashboard; }
     [[nodiscard]] PlenkCommands *commands() const { return m_commands; }
-    [[nodiscard]] WelcomeSheet *welcomeSheet() const { return m_sheet; }
+    [[nodiscard]] WelcomeView *welcomeSheet() const { return m_sheet; }
     [[nodiscard]] ui::Environment &environment() const { return *m_environment; }
 
     // Whether closing the window leaves the process running (a tray icon exists). None: closing quits.
@@ -62,7 +62,7 @@ private:
     ui::Environment *m_environment;
     PlenkCommands *m_commands;
     DashboardView *m_dashboard;
-    QPointer<WelcomeSheet> m_sheet;
+    QPointer<WelcomeView> m_sheet;
     PaletteFade *m_paletteFade = nullptr;
     std::function<bool()> m_keepsRunning;
     bool m_applicationActive = false;

@@ -8,9 +8,9 @@
 #include "app/views/DashboardView.h"
 #include "app/views/FeedbackWindow.h"
 #include "app/views/MainWindow.h"
-#include "app/views/WelcomeSheet.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Environment.h"
+#include "ui/views/PageHeading.h"
 #include "ui/views/RetroButton.h"
 
 #include <QAccessible>
@@ -137,22 +137,26 @@ void tst_MainWindow::welcomeSheetLetsAFirstLaunchIn()
     window.scene.presentDashboardOnce([&window] { window.window.show(); });
     QVERIFY(QTest::qWaitForWindowExposed(&window.window));
     QTRY_VERIFY(window.window.welcomeSheet());
-    WelcomeSheet *sheet = window.window.welcomeSheet();
+    WelcomeView *sheet = window.window.welcomeSheet();
     QTRY_VERIFY(sheet->isVisible());
-    QCOMPARE(sheet->findChild<QLabel *>(u"welcome.heading"_s)->text(), u"welcome to plenk."_s);
-    auto *enter = sheet->findChild<RetroButton *>(u"welcome.enter"_s);
-    QCOMPARE(sheet->focusWidget(), enter); // the keyboard starts on the one way in
+    QVERIFY(!sheet->canDismiss());
+    QCOMPARE(sheet->findChild<PageHeading *>(u"welcome.heading"_s)->titleLabel()->text(), u"welcome to plenk."_s);
+    QCOMPARE(sheet->focusWidget(), sheet->findChild<RetroButton *>(u"welcome.continue"_s));
 
     // Not dismissible before the first completion.
     sheet->reject();
     QVERIFY(store.isShowingWelcome());
     QVERIFY(sheet->isVisible());
 
-    store.selectSpace(SpacePreset::midnightDesk);
-    QTest::keyClick(enter, Qt::Key_Return);
+    // The keyboard alone gets through: a Space, Return for Continue, Return for Enter Plenk.
+    sheet->findChild<QAbstractButton *>(u"welcome.space.midnightDesk"_s)->click();
+    QCOMPARE(store.selectedSpace(), SpacePreset::morningCafe); // nothing real until the end
+    QTest::keyClick(sheet->focusWidget(), Qt::Key_Return);
+    QCOMPARE(sheet->step(), 2);
+    QTest::keyClick(sheet->focusWidget(), Qt::Key_Return);
     QVERIFY(!store.isShowingWelcome());
     QVERIFY(store.welcome().hasCompleted());
-    QCOMPARE(store.selectedSpace(), SpacePreset::midnightDesk); // the current choices were kept
+    QCOMPARE(store.selectedSpace(), SpacePreset::midnightDesk);
     QTRY_VERIFY(!window.window.welcomeSheet());
     QVERIFY(!store.sound().isSuspended());
 }
