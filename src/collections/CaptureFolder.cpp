@@ -108,7 +108,7 @@ std::optional<CaptureFolderConnection> CaptureFolderConnection::decode(const QBy
 
 std::expected<QByteArray, CaptureError> readCaptureFile(int folderFd, const QByteArray &name)
 {
-    struct stat before {};
+    struct stat before { };
     if (fstatat(folderFd, name.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)
         || before.st_nlink != 1)
         return std::unexpected(CaptureError::invalidSelection);
@@ -116,7 +116,7 @@ std::expected<QByteArray, CaptureError> readCaptureFile(int folderFd, const QByt
     const UniqueFd fd(openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid())
         return std::unexpected(CaptureError::unavailableFile);
-    struct stat opened {};
+    struct stat opened { };
     if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1)
         return std::unexpected(CaptureError::invalidSelection);
     // Another file put in its place between the two looks is not the one that was checked.
@@ -138,7 +138,7 @@ std::expected<QByteArray, CaptureError> readCaptureFile(int folderFd, const QByt
     if (capture::testing::afterCaptureRead)
         capture::testing::afterCaptureRead(fd.get());
     // A capture still being written, or rewritten while we read it, is left for the next scan.
-    struct stat after {};
+    struct stat after { };
     if (fstat(fd.get(), &after) != 0 || after.st_size != opened.st_size
         || modifiedNanoseconds(after) != modifiedNanoseconds(opened))
         return std::unexpected(CaptureError::unavailableFile);
@@ -150,13 +150,13 @@ std::expected<CaptureScanResult, CaptureFailure> scanCaptureFolder(const QString
     if (!path.startsWith(u'/'))
         return failWith(CaptureError::invalidSelection);
     const QByteArray nativePath = QFile::encodeName(path);
-    struct stat folderStat {};
+    struct stat folderStat { };
     if (lstat(nativePath.constData(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
         return failWith(CaptureError::invalidSelection);
     const UniqueFd folder(open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid())
-        return failWith(errno == ELOOP || errno == ENOTDIR ? CaptureError::invalidSelection
-                                                            : CaptureError::unavailableFile);
+        return failWith(
+            errno == ELOOP || errno == ENOTDIR ? CaptureError::invalidSelection : CaptureError::unavailableFile);
     const int listingFd = fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
     DIR *dir = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
     if (!dir) {
@@ -190,7 +190,7 @@ std::expected<CaptureScanResult, CaptureFailure> scanCaptureFolder(const QString
         if (!isCandidateName(name))
             continue;
         Candidate candidate {nativeName, name};
-        struct stat st {};
+        struct stat st { };
         if (fstatat(folder.get(), nativeName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             candidate.modified = modifiedNanoseconds(st);
         candidates.append(std::move(candidate));
@@ -213,7 +213,7 @@ std::expected<CaptureScanResult, CaptureFailure> scanCaptureFolder(const QString
     for (const Candidate &candidate : std::as_const(candidates)) {
         if (stop.stop_requested())
             return std::unexpected(CaptureFailure::cancelled());
-        struct stat st {};
+        struct stat st { };
         if (fstatat(folder.get(), candidate.nativeName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(st.st_mode)) {
             ++result.skippedCount;

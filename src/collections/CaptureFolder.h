@@ -58,9 +58,9 @@ struct CaptureReview {
 
 struct CaptureScanResult {
     QList<CapturePacket> packets; // newest createdAtMilliseconds first
-    int skippedCount = 0;         // capture files that could not be used
-    int waitingCount = 0;         // capture files that could not be opened (yet)
-    bool isLimited = false;       // stopped at a limit; more may be there
+    int skippedCount = 0; // capture files that could not be used
+    int waitingCount = 0; // capture files that could not be opened (yet)
+    bool isLimited = false; // stopped at a limit; more may be there
 };
 
 // A scan or connect ends with a capture error, or because it was cancelled.

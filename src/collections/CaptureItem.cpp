@@ -62,8 +62,8 @@ std::expected<QByteArray, CaptureError> makeCapturePreview(const QByteArray &ima
     const int longer = std::max(size.width(), size.height());
     if (longer > capture::previewSide) {
         const double scale = double(capture::previewSide) / longer;
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
-            std::max(1, int(std::lround(size.height() * scale)))));
+        reader.setScaledSize(QSize(
+            std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale)))));
     }
     const QImage thumbnail = reader.read();
     if (thumbnail.isNull() || thumbnail.width() > capture::previewSide || thumbnail.height() > capture::previewSide)
