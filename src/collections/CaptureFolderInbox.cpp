@@ -134,11 +134,10 @@ QFuture<void> CaptureFolderInbox::connectFolder(const QString &path)
                     setErrorMessage(captureErrorSentence(*outcome.error().error));
                 return;
             }
-            // Written before it is shown, so what is shown is what the next run restores.
-            if (m_defaults && !m_defaults->setValue(capture::folderDefaultsKey, outcome->connection.encode())) {
-                setErrorMessage(captureErrorSentence(CaptureError::storageFailure));
-                return;
-            }
+            // Written before it is shown. A write that fails is kept for this run and tried
+            // again with the next write (the defaults report it themselves).
+            if (m_defaults)
+                m_defaults->setValue(capture::folderDefaultsKey, outcome->connection.encode());
             setErrorMessage({});
             setConnection(outcome->connection);
             applyScan(outcome->scan);

@@ -41,9 +41,9 @@ QByteArray jpegWithOrientation6(const QImage &image)
 {
     QByteArray jpeg = encoded(image, "jpeg");
     QByteArray tiff("MM\0*\0\0\0\x08", 8);
-    tiff += QByteArray("\0\x01", 2);                                 // one entry
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12);    // orientation, short, 6
-    tiff += QByteArray("\0\0\0\0", 4);                               // no next directory
+    tiff += QByteArray("\0\x01", 2); // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12); // orientation, short, 6
+    tiff += QByteArray("\0\0\0\0", 4); // no next directory
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xFF\xE1", 2);
     const int length = int(body.size()) + 2;
@@ -66,7 +66,8 @@ QImage halves(int width, int height, QColor first, QColor second)
 
 bool near(QColor a, QColor b)
 {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40;
 }
 
 QByteArray readAll(const QString &path)
@@ -189,7 +190,8 @@ private Q_SLOTS:
         QTest::addColumn<CapturePacket>("packet");
         QTest::newRow("note") << note(u"Milk and bread"_s, 1700000000999);
         QTest::newRow("file") << withPayload(CaptureKind::file, "payload bytes", u"Report.PDF"_s);
-        QTest::newRow("image") << withPayload(CaptureKind::image, encoded(halves(8, 8, Qt::red, Qt::blue), "png"), u"a.png"_s);
+        QTest::newRow("image") << withPayload(
+            CaptureKind::image, encoded(halves(8, 8, Qt::red, Qt::blue), "png"), u"a.png"_s);
     }
     void importTwiceIsAlreadyInPocket()
     {
