@@ -169,7 +169,8 @@ private Q_SLOTS:
         QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
         const QUuid linked = platform::newUuid();
         const QString twice = folder.capture(note(linked, 1));
-        QCOMPARE(::link(QFile::encodeName(twice).constData(), QFile::encodeName(folder.path + u"/second"_s).constData()), 0);
+        QCOMPARE(
+            ::link(QFile::encodeName(twice).constData(), QFile::encodeName(folder.path + u"/second"_s).constData()), 0);
         writeFile(folder.path + u'/' + canonicalName(platform::newUuid()), {}); // empty
         // Ignored without being counted: not a UUID, hidden.
         folder.capture(note(platform::newUuid(), 1), 1000, u"notes.plenkcapture"_s);
@@ -252,21 +253,25 @@ private Q_SLOTS:
         QTest::newRow("valid") << value(u"Captures"_s, "bookmark") << true;
         QTest::newRow("disabled") << value(u"Captures"_s, "bookmark", false) << true;
         QByteArray large = value(u"Captures"_s, "bookmark");
-        large.insert(large.size() - 1, ",\"pad\":\"" + QByteArray(capture::maxConnectionBytes + 1 - large.size() - 9, 'x') + '"');
+        large.insert(large.size() - 1,
+            ",\"pad\":\"" + QByteArray(capture::maxConnectionBytes + 1 - large.size() - 9, 'x') + '"');
         QCOMPARE(large.size(), capture::maxConnectionBytes + 1);
         QTest::newRow("1,048,577 bytes") << large << false;
         QByteArray fits = large;
         fits.remove(fits.size() - 3, 1);
         QTest::newRow("1,048,576 bytes") << fits << true;
         QTest::newRow("empty bookmark") << value(u"Captures"_s, {}) << false;
-        QTest::newRow("bookmark 524,289") << value(u"Captures"_s, QByteArray(capture::maxBookmarkBytes + 1, 'b')) << false;
+        QTest::newRow("bookmark 524,289")
+            << value(u"Captures"_s, QByteArray(capture::maxBookmarkBytes + 1, 'b')) << false;
         QTest::newRow("bookmark 524,288") << value(u"Captures"_s, QByteArray(capture::maxBookmarkBytes, 'b')) << true;
         QTest::newRow("trailing space") << value(u"Captures "_s, "bookmark") << false;
         QTest::newRow("not JSON") << QByteArray("{") << false;
-        QTest::newRow("enabled as text")
-            << QByteArray(R"({"bookmark":"Ym9va21hcms=","isEnabled":"true","name":"Captures"})") << false;
-        QTest::newRow("unpadded Base64")
-            << QByteArray(R"({"bookmark":"Ym9va21hcms","isEnabled":true,"name":"Captures"})") << false;
+        QTest::newRow("enabled as text") << QByteArray(
+            R"({"bookmark":"Ym9va21hcms=","isEnabled":"true","name":"Captures"})")
+                                         << false;
+        QTest::newRow("unpadded Base64") << QByteArray(
+            R"({"bookmark":"Ym9va21hcms","isEnabled":true,"name":"Captures"})")
+                                         << false;
     }
     void restore()
     {
