@@ -75,8 +75,8 @@ int main(int argc, char **argv)
     for (quint64 round = 1;; ++round) {
         const bool image = round % 2 == 0;
         const CapturePacket packet {u"plenk.capture"_s, 1, platform::newUuid(),
-            qint64(1700000000000 + QRandomGenerator::global()->bounded(100000)), image ? CaptureKind::image : CaptureKind::file,
-            std::nullopt, image ? u"Photo.png"_s : u"Notes.txt"_s,
+            qint64(1700000000000 + QRandomGenerator::global()->bounded(100000)),
+            image ? CaptureKind::image : CaptureKind::file, std::nullopt, image ? u"Photo.png"_s : u"Notes.txt"_s,
             image ? randomPng() : randomBytes(QRandomGenerator::global()->bounded(256, 64 * 1024))};
         if (!writeDurably(captures + u'/' + platform::uuidText(packet.id) + u".plenkcapture"_s, packet.encode())) {
             std::fprintf(stderr, "capture write failed\n");
