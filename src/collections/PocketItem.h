@@ -52,11 +52,15 @@ enum class PocketError {
 // The one sentence the user is shown for each case.
 [[nodiscard]] QString pocketErrorSentence(PocketError error);
 
-// A failure of a Pocket operation: one of Pocket's own cases, or an error of the system
-// (an errno value) passed on as it was reported.
+enum class CaptureError; // collections/CapturePacket.h
+[[nodiscard]] QString captureErrorSentence(CaptureError error);
+
+// A failure of a Pocket operation: one of Pocket's own cases, a capture's case (importing a
+// capture), or an error of the system (an errno value) passed on as it was reported.
 struct PocketFailure {
     std::optional<PocketError> error;
     int platformError = 0;
+    std::optional<CaptureError> captureError;
 
     PocketFailure(PocketError e) // NOLINT(google-explicit-constructor): a case is a failure
         : error(e)
@@ -69,9 +73,22 @@ struct PocketFailure {
         failure.platformError = errorNumber;
         return failure;
     }
+    [[nodiscard]] static PocketFailure capture(CaptureError e)
+    {
+        PocketFailure failure(PocketError::storageFailure);
+        failure.error.reset();
+        failure.captureError = e;
+        return failure;
+    }
     [[nodiscard]] bool is(PocketError e) const { return error == e; }
+    [[nodiscard]] bool is(CaptureError e) const { return captureError == e; }
     // A system error shows the storage failure's sentence.
-    [[nodiscard]] QString sentence() const { return pocketErrorSentence(error.value_or(PocketError::storageFailure)); }
+    [[nodiscard]] QString sentence() const
+    {
+        if (captureError)
+            return captureErrorSentence(*captureError);
+        return pocketErrorSentence(error.value_or(PocketError::storageFailure));
+    }
     friend bool operator==(const PocketFailure &, const PocketFailure &) = default;
 };
 

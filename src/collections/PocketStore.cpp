@@ -137,6 +137,22 @@ QFuture<void> PocketStore::addData(
         [this](const Outcome &) { setStatusMessage(u"Added to Pocket."_s); });
 }
 
+QFuture<void> PocketStore::importCapture(const CapturePacket &packet)
+{
+    return run(
+        [packet](PocketWorker &worker) {
+            const auto imported = worker.importCapture(packet);
+            if (!imported)
+                return Outcome {imported.error(), {}, {}, 0};
+            return Outcome {{}, imported->first, {}, imported->second ? 0 : 1};
+        },
+        [this, id = packet.id](const Outcome &outcome) {
+            const bool already = outcome.added == 0;
+            setStatusMessage(already ? u"This capture is already in Pocket."_s : u"Added the capture to Pocket."_s);
+            Q_EMIT captureImported(id, already);
+        });
+}
+
 QFuture<void> PocketStore::remove(const QUuid &id)
 {
     return run(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collections/CapturePacket.h"
 #include "collections/PocketItem.h"
 
 #include <QFuture>
@@ -53,6 +54,8 @@ public:
     QFuture<void> load();
     QFuture<void> addFiles(const QStringList &paths);
     QFuture<void> addData(const QByteArray &bytes, PocketKind kind, const QString &title, const QString &extension);
+    // Ends with alreadyInPocket(true) when the capture was there before, and writes nothing then.
+    QFuture<void> importCapture(const CapturePacket &packet);
     QFuture<void> remove(const QUuid &id);
     QFuture<void> exportItem(const QUuid &id, const QString &destination);
     void clearMessages();
@@ -64,13 +67,15 @@ Q_SIGNALS:
     void statusMessageChanged();
     void hasLoadedChanged();
     void failureLinesChanged();
+    // The outcome of a successful importCapture.
+    void captureImported(const QUuid &id, bool alreadyInPocket);
 
 private:
     struct Outcome {
         std::optional<PocketFailure> failure;
         QList<PocketItem> items;
         QStringList failureLines;
-        int added = 0;
+        int added = 0; // importCapture: 0 when the capture was already there
     };
     template<typename Work, typename Apply> QFuture<void> run(Work work, Apply apply);
     void setItems(const QList<PocketItem> &items);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collections/CapturePacket.h"
 #include "collections/PocketItem.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <sys/types.h>
 
 namespace plenk {
@@ -100,6 +102,9 @@ public:
     [[nodiscard]] PocketResult<PocketAddFilesResult> addFiles(const QStringList &paths);
     [[nodiscard]] PocketResult<void> addData(
         const QByteArray &bytes, PocketKind kind, const QString &title, const QString &extension);
+    // (entries, true) when the very same capture is already in Pocket (its copy, if any, still
+    // holds the payload byte for byte); a different item under its id is CaptureError::conflict.
+    [[nodiscard]] PocketResult<std::pair<QList<PocketItem>, bool>> importCapture(const CapturePacket &packet);
     [[nodiscard]] PocketResult<QList<PocketItem>> remove(const QUuid &id);
     [[nodiscard]] PocketResult<void> exportItem(const QUuid &id, const QString &destination);
 

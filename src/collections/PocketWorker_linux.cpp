@@ -1,5 +1,6 @@
 #include "collections/PocketWorker.h"
 
+#include "collections/CaptureItem.h"
 #include "collections/TextHelpers.h"
 #include "platform/AppPaths.h"
 #include "platform/CompareAndWrite.h"
@@ -576,6 +577,52 @@ PocketResult<void> PocketWorker::addData(
         return written;
     }
     return {};
+}
+
+PocketResult<std::pair<QList<PocketItem>, bool>> PocketWorker::importCapture(const CapturePacket &packet)
+{
+    if (auto unchanged = checkStorageUnchanged(); !unchanged)
+        return fail(unchanged.error());
+    auto made = makeCapturePocketItem(packet);
+    if (!made)
+        return fail(made.error());
+    const PocketItem &item = made->item;
+    const auto found
+        = std::find_if(m_entries.cbegin(), m_entries.cend(), [&](const auto &e) { return e.id == item.id; });
+    if (found != m_entries.cend()) {
+        if (*found == item) {
+            if (!packet.payload)
+                return std::pair {m_entries, true};
+            if (const auto copy = storedCopyPath(*found, m_root, filesFolder)) {
+                const auto stored = platform::readBoundedFile(*copy, pocket::maxPayloadRereadBytes);
+                if (stored && *stored == *packet.payload)
+                    return std::pair {m_entries, true};
+            }
+        }
+        return fail(PocketFailure::capture(CaptureError::conflict));
+    }
+    if (auto capacity = checkCapacity(item.byteCount); !capacity)
+        return fail(capacity.error());
+    QList<PocketItem> next = m_entries;
+    next.append(item);
+    if (packet.payload && item.fileName) {
+        // As in addData: an index must exist before the first copy, so a crash between the two
+        // leaves a copy the next load recognises as unnamed.
+        if (!m_indexData) {
+            if (auto written = writeIndex(m_entries); !written)
+                return fail(written.error());
+        }
+        const auto created = createFileExclusively(*packet.payload, filesPath() + u'/' + *item.fileName);
+        if (!created)
+            return fail(created.error());
+        if (auto written = writeIndex(next); !written) {
+            rollBackCreatedFile(*created);
+            return fail(written.error());
+        }
+    } else if (auto written = writeIndex(next); !written) {
+        return fail(written.error());
+    }
+    return std::pair {m_entries, false};
 }
 
 PocketResult<QList<PocketItem>> PocketWorker::remove(const QUuid &id)
