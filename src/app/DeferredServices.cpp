@@ -21,8 +21,8 @@ std::unique_ptr<DeferredServices> DeferredServices::make(
         new DeferredServices(std::move(files), std::move(pocket), std::move(drafts)));
 }
 
-DeferredServices::DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket,
-    std::unique_ptr<LocalDrafts> drafts)
+DeferredServices::DeferredServices(
+    std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket, std::unique_ptr<LocalDrafts> drafts)
     : m_files(std::move(files))
     , m_pocket(std::move(pocket))
     , m_drafts(std::move(drafts))

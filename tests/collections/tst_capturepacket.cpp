@@ -62,7 +62,8 @@ private Q_SLOTS:
         const QCborMap note = noteObject();
         const QCborMap link = with(note, u"kind"_s, u"link"_s);
         QTest::newRow("note") << json(note) << ok;
-        QTest::newRow("extra key, lower-case id") << json(with(with(note, u"source"_s, u"x"_s), u"id"_s, idText.toLower())) << ok;
+        QTest::newRow("extra key, lower-case id")
+            << json(with(with(note, u"source"_s, u"x"_s), u"id"_s, idText.toLower())) << ok;
         QTest::newRow("empty file") << QByteArray() << int(CaptureError::tooLarge);
         QByteArray padded = json(note);
         padded += QByteArray(capture::maxFileBytes - padded.size(), ' ');
@@ -75,8 +76,8 @@ private Q_SLOTS:
         QTest::newRow("id not a UUID") << json(with(note, u"id"_s, u"capture-1"_s)) << invalidPacket;
         QTest::newRow("Base64 with a line break")
             << json(with(imageObject(), u"payload"_s, u"UE5H\nIGJ5dGVz"_s)) << invalidPacket;
-        QTest::newRow("Base64 without padding") << json(with(imageObject(), u"payload"_s, u"UE5HIGJ5dGVzcw"_s))
-                                                << invalidPacket;
+        QTest::newRow("Base64 without padding")
+            << json(with(imageObject(), u"payload"_s, u"UE5HIGJ5dGVzcw"_s)) << invalidPacket;
         QTest::newRow("format with a capital P, no text")
             << json(with(with(note, u"format"_s, u"Plenk.capture"_s), u"text"_s, QCborValue())) << unsupported;
         QTest::newRow("version 2") << json(with(note, u"version"_s, 2)) << unsupported;
@@ -98,8 +99,8 @@ private Q_SLOTS:
         QTest::newRow("note of 100,001") << json(with(note, u"text"_s, QString(QString(99999, u'x') + u"  "_s)))
                                          << invalidText;
         QTest::newRow("link") << json(with(link, u"text"_s, u"HTTPS://Example.com/A%20b"_s)) << ok;
-        QTest::newRow("link with a trailing line feed") << json(with(link, u"text"_s, u"https://h.example\n"_s))
-                                                        << invalidLink;
+        QTest::newRow("link with a trailing line feed")
+            << json(with(link, u"text"_s, u"https://h.example\n"_s)) << invalidLink;
         QTest::newRow("link with a space") << json(with(link, u"text"_s, u"https://h.example/a b"_s)) << invalidLink;
         QTest::newRow("ftp") << json(with(link, u"text"_s, u"ftp://h.example/"_s)) << invalidLink;
         QTest::newRow("mailto") << json(with(link, u"text"_s, u"mailto:a@h.example"_s)) << invalidLink;
@@ -108,8 +109,8 @@ private Q_SLOTS:
         QTest::newRow("image") << json(imageObject()) << ok;
         QTest::newRow("image, payload not an image") << json(imageObject("not an image at all")) << ok;
         QTest::newRow("payload of 10 MiB") << json(imageObject(QByteArray(capture::maxPayloadBytes, 'p'))) << ok;
-        QTest::newRow("payload over 10 MiB") << json(imageObject(QByteArray(capture::maxPayloadBytes + 1, 'p')))
-                                             << invalidPayload;
+        QTest::newRow("payload over 10 MiB")
+            << json(imageObject(QByteArray(capture::maxPayloadBytes + 1, 'p'))) << invalidPayload;
         QTest::newRow("empty payload") << json(with(imageObject(), u"payload"_s, u""_s)) << invalidPayload;
         QTest::newRow("no fileName") << json(with(imageObject(), u"fileName"_s, QCborValue())) << invalidPayload;
         QTest::newRow("hidden fileName") << json(imageObject("x", u".secret"_s)) << invalidPayload;
@@ -137,8 +138,8 @@ private Q_SLOTS:
 
     void linkKeepsItsLetters()
     {
-        const auto packet
-            = CapturePacket::decode(json(with(with(noteObject(), u"kind"_s, u"link"_s), u"text"_s, u"HTTP://H.example/A"_s)));
+        const auto packet = CapturePacket::decode(
+            json(with(with(noteObject(), u"kind"_s, u"link"_s), u"text"_s, u"HTTP://H.example/A"_s)));
         QCOMPARE(packet.value().text, std::optional(u"HTTP://H.example/A"_s));
         QCOMPARE(packet->id, QUuid::fromString(idText));
     }
