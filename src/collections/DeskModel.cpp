@@ -34,7 +34,8 @@ QString deskResourceKindText(DeskResourceKind kind)
 
 std::optional<DeskResourceKind> deskResourceKindFromText(const QString &text)
 {
-    for (const auto kind : {DeskResourceKind::app, DeskResourceKind::folder, DeskResourceKind::file, DeskResourceKind::link})
+    for (const auto kind :
+        {DeskResourceKind::app, DeskResourceKind::folder, DeskResourceKind::file, DeskResourceKind::link})
         if (deskResourceKindText(kind) == text)
             return kind;
     return std::nullopt;
@@ -44,10 +45,12 @@ QString deskResourceErrorMessage(DeskResourceError error)
 {
     switch (error) {
     case DeskResourceError::invalidSelection:
-        return QStringLiteral("Choose the original app, folder or document. Aliases and symbolic links cannot be saved.");
+        return QStringLiteral(
+            "Choose the original app, folder or document. Aliases and symbolic links cannot be saved.");
     case DeskResourceError::unsupportedFile:
         // There are no project packages here, so the sentence does not offer one.
-        return QStringLiteral("Choose a document. Scripts, executable files and installers cannot be saved as documents.");
+        return QStringLiteral(
+            "Choose a document. Scripts, executable files and installers cannot be saved as documents.");
     case DeskResourceError::missing:
         return QStringLiteral("This item is unavailable. Reconnect its drive, or edit the desk and replace this item.");
     case DeskResourceError::notDownloaded:
@@ -73,8 +76,8 @@ QString deskResourceErrorMessage(DeskResourceError error)
     case DeskResourceError::busy:
         return QStringLiteral("Wait for the current desk action to finish.");
     case DeskResourceError::openFailed:
-        return QStringLiteral(
-            "The system could not open this item. Edit the desk to replace it, or check that it opens in the file manager.");
+        return QStringLiteral("The system could not open this item. Edit the desk to replace it, or check that it "
+                              "opens in the file manager.");
     }
     return {};
 }
@@ -128,7 +131,8 @@ std::optional<QByteArray> strictBase64(const QString &text)
 }
 
 // An optional member: missing or null is absent; any other type fails the record.
-template<typename T, typename Read> bool readOptional(const QCborMap &object, const QString &key, std::optional<T> &out, Read read)
+template<typename T, typename Read>
+bool readOptional(const QCborMap &object, const QString &key, std::optional<T> &out, Read read)
 {
     const QCborValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
@@ -272,9 +276,8 @@ std::optional<DeskResource> DeskResource::fromJsonObject(const QCborMap &object)
         return std::nullopt;
     DeskResource resource {*uuid, *name, *kind, *location, std::nullopt, std::nullopt};
     const auto readText = [](const QCborValue &v) { return v.isString() ? std::optional(v.toString()) : std::nullopt; };
-    const auto readBytes = [](const QCborValue &v) {
-        return v.isString() ? strictBase64(v.toString()) : std::optional<QByteArray>();
-    };
+    const auto readBytes
+        = [](const QCborValue &v) { return v.isString() ? strictBase64(v.toString()) : std::optional<QByteArray>(); };
     if (!readOptional(object, QStringLiteral("bookmarkData"), resource.bookmarkData, readBytes)
         || !readOptional(object, QStringLiteral("bundleIdentifier"), resource.bundleIdentifier, readText))
         return std::nullopt;

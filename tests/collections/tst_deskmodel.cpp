@@ -153,8 +153,7 @@ void TstDeskModel::resourceValidity_data()
     r.bundleIdentifier = u"x.desktop"_s;
     QTest::newRow("file with bundle id") << r << false;
     QTest::newRow("file with relative path") << fileResource(u"d/a.txt"_s) << false;
-    QTest::newRow("app") << appResource(u"/usr/share/applications/org.x.App.desktop"_s, u"org.x.App.desktop"_s)
-                         << true;
+    QTest::newRow("app") << appResource(u"/usr/share/applications/org.x.App.desktop"_s, u"org.x.App.desktop"_s) << true;
     QTest::newRow("app upper extension") << appResource(u"/a/X.DESKTOP"_s, u"X.DESKTOP"_s) << true;
     QTest::newRow("app other extension") << appResource(u"/a/X.app"_s, u"X.app"_s) << false;
     QTest::newRow("app without id") << appResource(u"/a/X.desktop"_s, QString()) << false;
@@ -267,9 +266,11 @@ void TstDeskModel::jsonDecoding_data()
     QTest::newRow("lower-case id") << make({}) << true;
     QTest::newRow("nulls and unknown keys")
         << QByteArray("{" + id + ",\"name\":\"D\",\"note\":\"\",\"resources\":[],\"spaceID\":null,\"x\":1}") << true;
-    QTest::newRow("integer date") << QByteArray("{" + id + ",\"name\":\"D\",\"note\":\"\",\"resources\":[],\"lastOpenedAt\":5}")
+    QTest::newRow("integer date") << QByteArray(
+        "{" + id + ",\"name\":\"D\",\"note\":\"\",\"resources\":[],\"lastOpenedAt\":5}")
                                   << true;
-    QTest::newRow("text date") << QByteArray("{" + id + ",\"name\":\"D\",\"note\":\"\",\"resources\":[],\"lastOpenedAt\":\"5\"}")
+    QTest::newRow("text date") << QByteArray(
+        "{" + id + ",\"name\":\"D\",\"note\":\"\",\"resources\":[],\"lastOpenedAt\":\"5\"}")
                                << false;
     QTest::newRow("missing note") << QByteArray("{" + id + ",\"name\":\"D\",\"resources\":[]}") << false;
     QTest::newRow("bad id") << QByteArray("{\"id\":\"x\",\"name\":\"D\",\"note\":\"\",\"resources\":[]}") << false;
