@@ -17,8 +17,10 @@ std::unique_ptr<DeferredServices> DeferredServices::make(
     }
     if (!drafts)
         drafts = std::make_unique<LocalDrafts>();
-    return std::unique_ptr<DeferredServices>(
+    auto services = std::unique_ptr<DeferredServices>(
         new DeferredServices(std::move(files), std::move(pocket), std::move(drafts)));
+    services->m_desks = std::make_unique<SavedDesks>(defaults);
+    return services;
 }
 
 DeferredServices::DeferredServices(

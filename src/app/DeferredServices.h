@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "collections/PocketStore.h"
+#include "collections/SavedDesks.h"
 #include "files/FilesController.h"
 
 #include <QtGlobal>
@@ -30,6 +31,7 @@ public:
     [[nodiscard]] FilesController &files() const { return *m_files; }
     [[nodiscard]] PocketStore &pocket() const { return *m_pocket; }
     [[nodiscard]] LocalDrafts &drafts() const { return *m_drafts; }
+    [[nodiscard]] SavedDesks &desks() const { return *m_desks; }
 
 private:
     DeferredServices(std::unique_ptr<FilesController> files, std::unique_ptr<PocketStore> pocket,
@@ -38,6 +40,8 @@ private:
     std::unique_ptr<FilesController> m_files;
     std::unique_ptr<PocketStore> m_pocket;
     std::unique_ptr<LocalDrafts> m_drafts;
+    // Loaded on the main thread as the services are built; it reads one settings value.
+    std::unique_ptr<SavedDesks> m_desks;
 };
 
 } // namespace plenk

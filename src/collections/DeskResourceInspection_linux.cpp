@@ -35,8 +35,8 @@ bool isRefusedExtension(const QString &extension)
         u"pyw"_qs, u"rb"_qs, u"pl"_qs, u"php"_qs, u"js"_qs, u"jsc"_qs, u"scpt"_qs, u"scptd"_qs, u"applescript"_qs,
         u"workflow"_qs, u"action"_qs, u"jar"_qs, u"tool"_qs, u"exec"_qs, u"bin"_qs, u"dylib"_qs, u"so"_qs, u"exe"_qs,
         u"com"_qs, u"bat"_qs, u"cmd"_qs, u"ps1"_qs, u"lnk"_qs, u"webloc"_qs, u"url"_qs, u"terminal"_qs, u"pkg"_qs,
-        u"mpkg"_qs, u"dmg"_qs, u"iso"_qs, u"desktop"_qs, u"appimage"_qs, u"run"_qs, u"deb"_qs, u"rpm"_qs,
-        u"flatpak"_qs, u"flatpakref"_qs, u"snap"_qs};
+        u"mpkg"_qs, u"dmg"_qs, u"iso"_qs, u"desktop"_qs, u"appimage"_qs, u"run"_qs, u"deb"_qs, u"rpm"_qs, u"flatpak"_qs,
+        u"flatpakref"_qs, u"snap"_qs};
     return refused.contains(extension);
 }
 
@@ -89,7 +89,7 @@ Inspection probeFile(const QString &path, const struct stat &examined)
     if (fd < 0)
         return std::unexpected(errnoError(errno));
     const auto close = qScopeGuard([fd] { ::close(fd); });
-    struct stat opened {};
+    struct stat opened { };
     if (::fstat(fd, &opened) != 0)
         return std::unexpected(DeskResourceError::needsAccess);
     if (!S_ISREG(opened.st_mode) || opened.st_dev != examined.st_dev || opened.st_ino != examined.st_ino)
@@ -130,7 +130,7 @@ Inspection inspectDeskResource(const QUrl &url, DeskResourceKind kind)
         return refuse(DeskResourceError::invalidSelection);
 
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(encoded.constData(), &info) != 0)
         return refuse(errnoError(errno));
     if (S_ISLNK(info.st_mode))
@@ -199,8 +199,8 @@ DeskResourceResult DeskResourceWorker::makeResourceNow(const QUrl &url, DeskReso
         return std::unexpected(DeskResourceFailure {DeskResourceError::needsAccess,
             message.isEmpty() ? deskResourceErrorMessage(DeskResourceError::needsAccess) : message});
     }
-    DeskResource resource {QUuid::createUuid(), inspected->name, kind, inspected->location, *bookmark,
-        inspected->bundleIdentifier};
+    DeskResource resource {
+        QUuid::createUuid(), inspected->name, kind, inspected->location, *bookmark, inspected->bundleIdentifier};
     if (!resource.isValid())
         return std::unexpected(DeskResourceFailure {DeskResourceError::invalidSelection, {}});
     return resource;

@@ -80,7 +80,10 @@ void TstDeskResourceInspection::initTestCase()
     writeFile(m_base + u"/empty.txt"_s, "");
     writeFile(m_base + u"/script"_s, "#!/bin/sh\necho\n");
     writeFile(m_base + u"/mz.dat"_s, "MZ\x90\x00");
-    writeFile(m_base + u"/elf.dat"_s, QByteArray("\x7f" "ELF\x02\x01\x01", 7));
+    writeFile(m_base + u"/elf.dat"_s,
+        QByteArray("\x7f"
+                   "ELF\x02\x01\x01",
+            7));
     writeFile(m_base + u"/macho.dat"_s, QByteArray("\xcf\xfa\xed\xfe", 4));
     writeFile(m_base + u"/others-exec.txt"_s, "text\n", 0641);
     writeFile(m_base + u"/setup.deb"_s, "!<arch>\n");
@@ -180,8 +183,8 @@ void TstDeskResourceInspection::unreadableNeedsAccess()
     if (::geteuid() == 0)
         QSKIP("root reads every file");
     const QString path = writeFile(m_base + u"/locked.txt"_s, "x", 0200);
-    QCOMPARE(inspectDeskResource(QUrl::fromLocalFile(path), DeskResourceKind::file).error(),
-        DeskResourceError::needsAccess);
+    QCOMPARE(
+        inspectDeskResource(QUrl::fromLocalFile(path), DeskResourceKind::file).error(), DeskResourceError::needsAccess);
     QDir(m_base).mkpath(u"closed"_s);
     writeFile(m_base + u"/closed/inside.txt"_s, "x");
     ::chmod(QFile::encodeName(m_base + u"/closed"_s).constData(), 0);
@@ -221,7 +224,8 @@ void TstDeskResourceInspection::worker()
     DeskResourceWorker longNames(access, [](const QUrl &url, DeskResourceKind) {
         return std::expected<DeskInspection, DeskResourceError>(DeskInspection {QString(181, u'n'), url.path(), {}});
     });
-    QCOMPARE(longNames.makeResourceNow(plain, DeskResourceKind::file).error().error, DeskResourceError::invalidSelection);
+    QCOMPARE(
+        longNames.makeResourceNow(plain, DeskResourceKind::file).error().error, DeskResourceError::invalidSelection);
 
     // The system bookmark of a real file.
     DeskResourceWorker system;
