@@ -58,7 +58,7 @@ std::optional<QString> UserDefaultsSavedDesksStorage::recoveryCopyURL() const
     if (name->contains(u'/') || name->contains(u'\\'))
         return std::nullopt;
     const QString candidate = m_backupDirectory + u'/' + *name;
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(candidate).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return candidate;
@@ -101,8 +101,8 @@ std::expected<QString, SavedDesksStorageError> UserDefaultsSavedDesksStorage::wr
     // A fresh name each time: a copy is never overwritten, so an earlier one survives a later one.
     const QString name = QStringLiteral("SavedDesks-") + platform::uuidText(platform::newUuid())
         + QStringLiteral(".plenk-desks-backup");
-    const auto written = platform::writeFileDurably(m_backupDirectory, name, bytes, platform::ReplaceMode::noReplace,
-        QStringLiteral(".plenk-desks-"), {}, 0600);
+    const auto written = platform::writeFileDurably(
+        m_backupDirectory, name, bytes, platform::ReplaceMode::noReplace, QStringLiteral(".plenk-desks-"), {}, 0600);
     if (!written.ok())
         return failed;
     const QString path = m_backupDirectory + u'/' + name;
@@ -123,9 +123,8 @@ SavedDesks::SavedDesks(platform::UserDefaults &defaults, Clock now, std::unique_
     : QObject(parent)
     , m_storage(storage ? std::move(storage) : std::make_unique<UserDefaultsSavedDesksStorage>(defaults))
     , m_worker(worker ? std::move(worker) : std::make_unique<DeskResourceWorker>())
-    , m_now(now ? std::move(now) : Clock([] {
-        return platform::unixToReference(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    }))
+    , m_now(now ? std::move(now)
+                : Clock([] { return platform::unixToReference(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }))
 {
     m_recoveryBackupURL = m_storage->recoveryCopyURL();
     load();

@@ -82,7 +82,8 @@ std::unique_ptr<SavedDesks> TstSavedDesks::makeStore(UserDefaultsSavedDesksStora
     auto owned = std::make_unique<UserDefaultsSavedDesksStorage>(*m_defaults, m_dir->path() + u"/SavedDesksRecovery"_s);
     if (storage)
         *storage = owned.get();
-    return std::make_unique<SavedDesks>(*m_defaults, [] { return 1000.0; }, std::move(owned));
+    return std::make_unique<SavedDesks>(
+        *m_defaults, [] { return 1000.0; }, std::move(owned));
 }
 
 void TstSavedDesks::load_data()
@@ -140,16 +141,14 @@ void TstSavedDesks::load_data()
     QTest::newRow("shared id in either case")
         << QCborValue(storedValue({deskObject(u"One"_s, shared), sharedLower, deskObject(u"Three"_s)}))
         << int(Issue::partial) << QStringList {u"Three"_s} << 2 << 0;
-    QTest::newRow("number and text records")
-        << QCborValue(storedValue({1, u"desk"_s, deskObject(u"A"_s)})) << int(Issue::partial)
-        << QStringList {u"A"_s} << 2 << 0;
+    QTest::newRow("number and text records") << QCborValue(storedValue({1, u"desk"_s, deskObject(u"A"_s)}))
+                                             << int(Issue::partial) << QStringList {u"A"_s} << 2 << 0;
     QTest::newRow("thirteen desks") << QCborValue(storedValue(thirteen)) << int(Issue::partial) << twelveNames << 1
                                     << 0;
     SavedDesk longName = makeDesk(QString(81, u'n'));
-    QTest::newRow("invalid records")
-        << QCborValue(storedValue({crowded.toJsonObject(), deskObject(u"Kept"_s), badLink.toJsonObject(),
-               longName.toJsonObject()}))
-        << int(Issue::partial) << QStringList {u"Kept"_s} << 3 << 0;
+    QTest::newRow("invalid records") << QCborValue(
+        storedValue({crowded.toJsonObject(), deskObject(u"Kept"_s), badLink.toJsonObject(), longName.toJsonObject()}))
+                                     << int(Issue::partial) << QStringList {u"Kept"_s} << 3 << 0;
 }
 
 void TstSavedDesks::load()
