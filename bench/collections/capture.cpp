@@ -1,6 +1,6 @@
-// A scan of the capture folder (4,046 other files and 50 captures of just under 2 MiB, so the 100 MiB budget holds them all) against a bare
-// loop that reads and parses the same 50 files, timed in the same run. The counter "ratio" is
-// the scan's time over the bare time; the goal is at most 2.
+// A scan of the capture folder (4,046 other files and 50 captures of just under 2 MiB, so the 100 MiB budget holds them
+// all) against a bare loop that reads and parses the same 50 files, timed in the same run. The counter "ratio" is the
+// scan's time over the bare time; the goal is at most 2.
 #include "collections/CaptureFolder.h"
 #include "platform/StrictJson.h"
 
@@ -73,12 +73,12 @@ void BM_CaptureScan(benchmark::State &state)
         start = Clock::now();
         const auto result = scanCaptureFolder(folder.path);
         if (!result || result->packets.size() != 50 || result->isLimited) {
-            state.SkipWithError(result ? qPrintable(u"scan found %1, skipped %2, waiting %3, limited %4"_s.arg(
-                                             result->packets.size())
-                                                 .arg(result->skippedCount)
-                                                 .arg(result->waitingCount)
-                                                 .arg(result->isLimited))
-                                       : "scan failed");
+            state.SkipWithError(result
+                    ? qPrintable(u"scan found %1, skipped %2, waiting %3, limited %4"_s.arg(result->packets.size())
+                                     .arg(result->skippedCount)
+                                     .arg(result->waitingCount)
+                                     .arg(result->isLimited))
+                    : "scan failed");
             break;
         }
         scan += secondsSince(start);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/AppServices.h"
+#include "collections/CaptureFolderInbox.h"
 #include "collections/PocketStore.h"
+#include "collections/SavedDesks.h"
 #include "files/FilesController.h"
 #include "files/InboxController.h"
 #include "today/TodayController.h"
@@ -18,7 +20,6 @@ namespace plenk {
 
 // The services of the modules without a screen of their own. Building them reads their settings
 // and files, so the store builds them only when something first asks (PlenkStore::deferred).
-// The desks and capture services join this record as their subsystems land.
 class DeferredServices final {
     Q_DISABLE_COPY_MOVE(DeferredServices)
 public:
@@ -36,8 +37,10 @@ public:
     ~DeferredServices();
 
     [[nodiscard]] FilesController &files() const { return *m_files; }
+    [[nodiscard]] SavedDesks &desks() const { return *m_desks; }
     [[nodiscard]] PocketStore &pocket() const { return *m_pocket; }
     [[nodiscard]] LocalDrafts &drafts() const { return *m_drafts; }
+    [[nodiscard]] CaptureFolderInbox &captureInbox() const { return *m_captureInbox; }
     [[nodiscard]] InboxController &inbox() const { return *m_inbox; }
     [[nodiscard]] TodayController &today() const { return *m_today; }
 
@@ -45,8 +48,11 @@ private:
     DeferredServices() = default;
 
     std::unique_ptr<FilesController> m_files;
+    // Loaded on the main thread as the services are built; it reads one settings value.
+    std::unique_ptr<SavedDesks> m_desks;
     std::unique_ptr<PocketStore> m_pocket;
     std::unique_ptr<LocalDrafts> m_drafts;
+    std::unique_ptr<CaptureFolderInbox> m_captureInbox;
     std::unique_ptr<InboxController> m_inbox;
     std::unique_ptr<TodayController> m_today;
 };

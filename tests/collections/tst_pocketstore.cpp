@@ -56,6 +56,10 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(root));
         QVERIFY(!services->pocket().hasLoaded());
         QVERIFY(services->pocket().items().isEmpty());
+        // The saved desks load from the settings alone, making no recovery folder.
+        QVERIFY(services->desks().desks().isEmpty());
+        QVERIFY(!services->desks().recovery());
+        QVERIFY(!QFileInfo::exists(platform::AppPaths::fromEnvironment().dataRoot + u"/SavedDesksRecovery"));
     }
 
     void setterGivenTheCurrentValueEmitsNothing()
