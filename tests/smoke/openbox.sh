@@ -47,6 +47,9 @@ done
 }
 echo "openbox smoke: the welcome sheet is on top and active"
 
+# Return presses the sheet's default button: "Continue" on the first step, "Enter Plenk" on the second.
+xdotool key --clearmodifiers Return
+sleep 0.3
 xdotool key --clearmodifiers Return
 db="$XDG_CONFIG_HOME/plenk/defaults.sqlite3"
 done_=""
