@@ -8,6 +8,7 @@
 #include "ui/Environment.h"
 #include "ui/KitDrawing.h"
 #include "ui/SymbolImages.h"
+#include "ui/views/AdaptiveRow.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/Binding.h"
 #include "ui/views/GameSaveRecoveryPanel.h"
@@ -43,63 +44,6 @@ QBoxLayout *box(QBoxLayout::Direction direction, int spacing, QWidget *owner = n
     layout->setSpacing(spacing);
     return layout;
 }
-
-// A row of controls that turns into a column when its natural width does not fit.
-class AdaptiveRow final : public QWidget {
-public:
-    AdaptiveRow(QWidget *first, QWidget *second, QWidget *parent)
-        : QWidget(parent)
-        , m_first(first)
-        , m_second(second)
-        , m_layout(box(QBoxLayout::TopToBottom, 8, this))
-    {
-        m_layout->setSizeConstraint(QLayout::SetNoConstraint);
-        arrange(false);
-    }
-
-    [[nodiscard]] QSize minimumSizeHint() const override
-    {
-        return {std::max(m_first->sizeHint().width(), m_second->sizeHint().width()), m_layout->minimumSize().height()};
-    }
-    [[nodiscard]] QSize sizeHint() const override { return {wideWidth(), m_layout->sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        arrange(event->size().width() >= wideWidth());
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    [[nodiscard]] int wideWidth() const { return m_first->sizeHint().width() + 16 + m_second->sizeHint().width(); }
-
-    void arrange(bool wide)
-    {
-        if (m_layout->count() > 0 && wide == m_wide)
-            return;
-        m_wide = wide;
-        while (m_layout->count() > 0)
-            delete m_layout->takeAt(0);
-        if (wide) {
-            m_layout->setDirection(QBoxLayout::LeftToRight);
-            m_layout->setSpacing(16);
-            m_layout->addWidget(m_first, 0, Qt::AlignVCenter);
-            m_layout->addStretch(1);
-            m_layout->addWidget(m_second, 0, Qt::AlignVCenter);
-        } else {
-            m_layout->setDirection(QBoxLayout::TopToBottom);
-            m_layout->setSpacing(8);
-            m_layout->addWidget(m_first, 0, Qt::AlignLeft);
-            m_layout->addWidget(m_second, 0, Qt::AlignLeft);
-        }
-        updateGeometry();
-    }
-
-    QWidget *m_first;
-    QWidget *m_second;
-    QBoxLayout *m_layout;
-    bool m_wide = false;
-};
 
 // The mode switch's ground: panel in a rounded rectangle with a hairline border.
 class SegmentGround final : public QWidget {
