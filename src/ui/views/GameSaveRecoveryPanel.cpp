@@ -1,5 +1,7 @@
 #include "ui/views/GameSaveRecoveryPanel.h"
 
+#include <QBoxLayout>
+
 #include "ui/views/RetroButton.h"
 #include "ui/views/ThemeBinding.h"
 
@@ -14,6 +16,7 @@ GameSaveRecoveryPanel::GameSaveRecoveryPanel(
     const QString &message, const QString &identifier, std::function<void()> startFresh, QWidget *parent)
     : RetroPanel(
         QStringLiteral("Your saved game is safe here"), QStringLiteral("externaldrive.badge.exclamationmark"), parent)
+    , m_message(message)
     , m_identifier(identifier)
     , m_startFresh(std::move(startFresh))
     , m_startFreshButton(new RetroButton(QStringLiteral("Keep a copy and start fresh…"), true, this))
@@ -81,6 +84,22 @@ void GameSaveRecoveryPanel::showConfirmation()
             Qt::QueuedConnection);
     });
     dialog->open();
+}
+
+void GameSaveRecoveryPanel::follow(QPointer<GameSaveRecoveryPanel> &panel, const std::optional<QString> &message,
+    QBoxLayout *page, int index, const QString &identifier, const std::function<void()> &startFresh, QWidget *owner)
+{
+    if (panel && message && panel->message() == *message)
+        return;
+    if (panel) {
+        panel->hide();
+        panel->deleteLater();
+        panel = nullptr;
+    }
+    if (!message)
+        return;
+    panel = new GameSaveRecoveryPanel(*message, identifier, startFresh, owner);
+    page->insertWidget(index, panel);
 }
 
 } // namespace plenk

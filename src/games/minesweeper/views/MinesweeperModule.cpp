@@ -678,28 +678,9 @@ void MinesweeperModule::refreshRecovery()
     const bool recovering = message.has_value();
     for (QWidget *part : {m_controls, m_status, static_cast<QWidget *>(m_board), m_rules})
         part->setVisible(!recovering);
-    if (!recovering) {
-        // Later, not now: a successful start fresh runs inside the panel's own queued call.
-        if (m_recovery) {
-            m_recovery->hide();
-            m_recovery->deleteLater();
-            m_recovery = nullptr;
-        }
-        m_recoveryShown.clear();
-        return;
-    }
-    if (m_recovery && m_recoveryShown == *message)
-        return;
-    // A new message (a failed start fresh) replaces the panel; the old one goes once its
-    // confirmation has unwound.
-    if (m_recovery) {
-        m_recovery->hide();
-        m_recovery->deleteLater();
-    }
-    m_recovery = new GameSaveRecoveryPanel(
-        *message, QStringLiteral("minesweeper"), [this] { startFresh(); }, this);
-    m_recoveryShown = *message;
-    m_page->insertWidget(1, m_recovery);
+    // A new message (a failed start fresh) replaces the panel.
+    GameSaveRecoveryPanel::follow(
+        m_recovery, message, m_page, 1, QStringLiteral("minesweeper"), [this] { startFresh(); }, this);
 }
 
 void MinesweeperModule::refreshStatus()

@@ -113,7 +113,6 @@ private:
     std::function<void()> m_rulesRefresh;
     QWidget *m_rulesContent = nullptr;
     QPointer<GameSaveRecoveryPanel> m_recovery;
-    QString m_recoveryShown;
     QBoxLayout *m_page = nullptr;
     std::vector<MinesweeperCellButton *> m_cells;
     MinesweeperDifficulty m_cellsDifficulty = MinesweeperDifficulty::little;

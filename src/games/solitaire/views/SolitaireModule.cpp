@@ -642,26 +642,8 @@ void SolitaireModule::refreshRecovery()
     const bool recovering = message.has_value();
     for (QWidget *part : {m_toolbar, m_status, static_cast<QWidget *>(m_board), m_rules})
         part->setVisible(!recovering);
-    if (!recovering) {
-        // Later, not now: a successful start fresh runs inside the panel's own queued call.
-        if (m_recovery) {
-            m_recovery->hide();
-            m_recovery->deleteLater();
-            m_recovery = nullptr;
-        }
-        m_recoveryShown.clear();
-        return;
-    }
-    if (m_recovery && m_recoveryShown == *message)
-        return;
-    if (m_recovery) {
-        m_recovery->hide();
-        m_recovery->deleteLater();
-    }
-    m_recovery = new GameSaveRecoveryPanel(
-        *message, u"solitaire"_s, [this] { m_model->startFreshFromRecovery(); }, this);
-    m_recoveryShown = *message;
-    m_page->insertWidget(1, m_recovery);
+    GameSaveRecoveryPanel::follow(
+        m_recovery, message, m_page, 1, u"solitaire"_s, [this] { m_model->startFreshFromRecovery(); }, this);
 }
 
 void SolitaireModule::refreshFrame()

@@ -101,7 +101,6 @@ private:
     std::function<void()> m_rulesRefresh;
     QWidget *m_rulesContent = nullptr;
     QPointer<GameSaveRecoveryPanel> m_recovery;
-    QString m_recoveryShown;
     QPointer<QMessageBox> m_newGameDialog;
     QPointer<QMessageBox> m_restartDialog;
 
