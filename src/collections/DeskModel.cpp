@@ -2,6 +2,7 @@
 
 #include "collections/TextHelpers.h"
 #include "collections/UrlParts.h"
+#include "platform/StrictBase64.h"
 #include "platform/StrictJson.h"
 
 #include <QCborArray>
@@ -117,17 +118,6 @@ QString lowerPathExtension(const QString &path)
     const QString last = path.section(u'/', -1);
     const qsizetype dot = last.lastIndexOf(u'.');
     return dot > 0 ? last.mid(dot + 1).toLower() : QString();
-}
-
-// Bytes coded as the platform coder writes them: padded standard Base64, nothing else.
-std::optional<QByteArray> strictBase64(const QString &text)
-{
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || QString::fromLatin1(decoded.decoded.toBase64()) != text)
-        return std::nullopt;
-    return decoded.decoded;
 }
 
 // An optional member: missing or null is absent; any other type fails the record.
@@ -276,8 +266,8 @@ std::optional<DeskResource> DeskResource::fromJsonObject(const QCborMap &object)
         return std::nullopt;
     DeskResource resource {*uuid, *name, *kind, *location, std::nullopt, std::nullopt};
     const auto readText = [](const QCborValue &v) { return v.isString() ? std::optional(v.toString()) : std::nullopt; };
-    const auto readBytes
-        = [](const QCborValue &v) { return v.isString() ? strictBase64(v.toString()) : std::optional<QByteArray>(); };
+    // Read from the tree's own bytes: a bookmark is up to 87 KB of text.
+    const auto readBytes = [](const QCborValue &v) { return platform::decodeStrictBase64(v); };
     if (!readOptional(object, QStringLiteral("bookmarkData"), resource.bookmarkData, readBytes)
         || !readOptional(object, QStringLiteral("bundleIdentifier"), resource.bundleIdentifier, readText))
         return std::nullopt;

@@ -190,12 +190,15 @@ void SavedDesks::load()
         keepApart(Issue::oversized);
         return;
     }
-    const auto parsed = parseJson(bytes);
+    // One parse; the tree is then taken apart as the records are read, so it is never copied and
+    // each desk's part is released once its record is made.
+    auto parsed = parseJson(bytes);
     if (!parsed || !parsed->isMap()) {
         keepApart(Issue::unreadable);
         return;
     }
-    const QCborMap root = parsed->toMap();
+    QCborMap root = parsed->toMap();
+    parsed.reset();
     const auto version = jsonInteger(root, QStringLiteral("version"));
     if (!version) {
         keepApart(Issue::unreadable);
@@ -205,17 +208,20 @@ void SavedDesks::load()
         keepApart(Issue::unsupportedVersion, *version);
         return;
     }
-    const QCborValue list = root.value(QStringLiteral("desks"));
+    QCborValue list = root.take(QStringLiteral("desks"));
+    root = QCborMap();
     if (!list.isArray()) {
         keepApart(Issue::unreadable);
         return;
     }
-    const QCborArray array = list.toArray();
+    QCborArray array = list.toArray();
+    list = QCborValue();
+    const qsizetype total = array.size();
 
     // Ids are counted by value, whatever their case: a record whose id appears twice is not
     // taken, since either could be the one the user meant.
     QHash<QUuid, int> idCounts;
-    for (const QCborValue &element : array) {
+    for (const QCborValue &element : std::as_const(array)) {
         if (!element.isMap())
             continue;
         const QCborValue id = element.toMap().value(QStringLiteral("id"));
@@ -226,9 +232,10 @@ void SavedDesks::load()
     }
 
     QList<SavedDesk> taken;
-    for (const QCborValue &element : array) {
-        if (taken.size() == maximumDeskCount)
-            break;
+    for (qsizetype i = 0; i < total && taken.size() < maximumDeskCount; ++i) {
+        // Moved out of the list, so the desk's part of the tree is freed when its record is made.
+        QCborValue element = std::as_const(array).at(i);
+        array[i] = QCborValue();
         if (!element.isMap())
             continue;
         auto desk = SavedDesk::fromJsonObject(element.toMap());
@@ -236,11 +243,11 @@ void SavedDesks::load()
             continue;
         taken.append(std::move(*desk));
     }
-    if (taken.size() == array.size()) {
+    if (taken.size() == total) {
         setDesks(taken);
         return;
     }
-    setRecovery(SavedDesksRecovery {Issue::partial, 0, taken, int(array.size() - taken.size())});
+    setRecovery(SavedDesksRecovery {Issue::partial, 0, taken, int(total - taken.size())});
 }
 
 bool SavedDesks::refuse(DeskResourceError error)
