@@ -2,6 +2,7 @@
 
 #include "focus/views/FocusScreenTexts.h"
 #include "focus/views/FocusViewParts.h"
+#include "ui/views/WrappingButtonRow.h"
 
 #include "focus/FocusSession.h"
 #include "ui/views/RetroButton.h"
@@ -58,7 +59,7 @@ QWidget *FocusRecoveryPanel::buildSavedSessionPanel()
     makeWrapping(m_decisionError);
     m_savedSession->addContent(m_decisionError);
 
-    m_decisionButtons = new FittingButtonRow(m_savedSession);
+    m_decisionButtons = new WrappingButtonRow({}, m_savedSession);
     m_resume = new RetroButton(QStringLiteral("Resume saved session"), true);
     m_resume->setObjectName(QStringLiteral("focus.recovery.resume"));
     m_fresh = new RetroButton(QStringLiteral("Start fresh…"), false);

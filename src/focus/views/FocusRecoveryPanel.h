@@ -8,7 +8,7 @@ class QLabel;
 
 namespace plenk {
 
-class FittingButtonRow;
+class WrappingButtonRow;
 class FocusSession;
 class RetroButton;
 class RetroPanel;
@@ -40,7 +40,7 @@ private:
     QLabel *m_remaining = nullptr;
     QLabel *m_explanation = nullptr;
     QLabel *m_decisionError = nullptr;
-    FittingButtonRow *m_decisionButtons = nullptr;
+    WrappingButtonRow *m_decisionButtons = nullptr;
     RetroButton *m_resume = nullptr;
     RetroButton *m_fresh = nullptr;
 

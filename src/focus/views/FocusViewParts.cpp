@@ -4,19 +4,15 @@
 #include "ui/views/ThemeBinding.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
 
-#include <algorithm>
-
 namespace plenk {
 
 namespace {
-constexpr int buttonSpacing = 12;
 constexpr int transitionMilliseconds = 200;
 } // namespace
 
@@ -96,112 +92,6 @@ void fadeIn(QWidget *widget)
             Qt::QueuedConnection);
     });
     animation->start();
-}
-
-// --- FittingButtonRow -------------------------------------------------------------------------
-
-FittingButtonRow::FittingButtonRow(QWidget *parent)
-    : QWidget(parent)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void FittingButtonRow::addButton(QWidget *button)
-{
-    button->setParent(this);
-    m_buttons.append(button);
-    updateGeometry();
-}
-
-QList<QWidget *> FittingButtonRow::visibleButtons() const
-{
-    QList<QWidget *> shown;
-    for (QWidget *button : m_buttons) {
-        if (!button->isHidden())
-            shown.append(button);
-    }
-    return shown;
-}
-
-int FittingButtonRow::rowWidth() const
-{
-    const QList<QWidget *> shown = visibleButtons();
-    int width = 0;
-    for (const QWidget *button : shown)
-        width += button->sizeHint().width();
-    return width + buttonSpacing * static_cast<int>(std::max<qsizetype>(shown.size() - 1, 0));
-}
-
-bool FittingButtonRow::isRow() const
-{
-    return rowWidth() <= width();
-}
-
-QSize FittingButtonRow::sizeHint() const
-{
-    const int width = rowWidth();
-    return {width, heightForWidth(width)};
-}
-
-QSize FittingButtonRow::minimumSizeHint() const
-{
-    int widest = 0;
-    for (const QWidget *button : visibleButtons())
-        widest = std::max(widest, button->sizeHint().width());
-    return {widest, heightForWidth(widest)};
-}
-
-int FittingButtonRow::heightForWidth(int width) const
-{
-    const QList<QWidget *> shown = visibleButtons();
-    int tallest = 0;
-    int stacked = 0;
-    for (const QWidget *button : shown) {
-        tallest = std::max(tallest, button->sizeHint().height());
-        stacked += button->sizeHint().height();
-    }
-    if (rowWidth() <= width)
-        return tallest;
-    return stacked + buttonSpacing * static_cast<int>(std::max<qsizetype>(shown.size() - 1, 0));
-}
-
-void FittingButtonRow::arrange(int width)
-{
-    const QList<QWidget *> shown = visibleButtons();
-    const bool row = rowWidth() <= width;
-    const int height = heightForWidth(width);
-    int position = 0;
-    for (QWidget *button : shown) {
-        const QSize hint = button->sizeHint();
-        if (row) {
-            button->setGeometry(position, (height - hint.height()) / 2, hint.width(), hint.height());
-            position += hint.width() + buttonSpacing;
-        } else {
-            button->setGeometry(0, position, hint.width(), hint.height());
-            position += hint.height() + buttonSpacing;
-        }
-    }
-}
-
-void FittingButtonRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange(width());
-    // The height depends on the width given: let the parent layout ask again.
-    if (heightForWidth(width()) != height())
-        updateGeometry();
-}
-
-bool FittingButtonRow::event(QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest) {
-        // A button changed its size or was shown or hidden.
-        updateGeometry();
-        arrange(width());
-    }
-    return QWidget::event(event);
 }
 
 } // namespace plenk

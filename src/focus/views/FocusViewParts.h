@@ -30,31 +30,4 @@ void styleRoundedField(QLineEdit *field);
 // widget paints directly again.
 void fadeIn(QWidget *widget);
 
-// Buttons in a row (vertically centred, 12 apart) while the row fits the width it is given,
-// otherwise in a leading-aligned column (12 apart).
-class FittingButtonRow final : public QWidget {
-    Q_OBJECT
-public:
-    explicit FittingButtonRow(QWidget *parent = nullptr);
-
-    void addButton(QWidget *button);
-    [[nodiscard]] bool isRow() const;
-
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-
-private:
-    [[nodiscard]] int rowWidth() const;
-    [[nodiscard]] QList<QWidget *> visibleButtons() const;
-    void arrange(int width);
-
-    QList<QWidget *> m_buttons;
-};
-
 } // namespace plenk

@@ -1,46 +1,119 @@
 #include "ui/views/WrappingButtonRow.h"
 
-#include <QBoxLayout>
-#include <QResizeEvent>
+#include <QEvent>
 
 #include <algorithm>
 
 namespace plenk {
 
+namespace {
+constexpr int buttonSpacing = 12;
+} // namespace
+
 WrappingButtonRow::WrappingButtonRow(const QList<QWidget *> &buttons, QWidget *parent)
     : QWidget(parent)
-    , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
-    , m_buttons(buttons)
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(12);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     for (QWidget *button : buttons)
-        m_layout->addWidget(button, 0, Qt::AlignLeft);
-    m_layout->addStretch(1);
+        addButton(button);
+}
+
+void WrappingButtonRow::addButton(QWidget *button)
+{
+    button->setParent(this);
+    m_buttons.append(button);
+    updateGeometry();
+}
+
+QList<QWidget *> WrappingButtonRow::visibleButtons() const
+{
+    QList<QWidget *> shown;
+    for (QWidget *button : m_buttons) {
+        if (!button->isHidden())
+            shown.append(button);
+    }
+    return shown;
+}
+
+int WrappingButtonRow::rowWidth() const
+{
+    const QList<QWidget *> shown = visibleButtons();
+    int width = 0;
+    for (const QWidget *button : shown)
+        width += button->sizeHint().width();
+    return width + buttonSpacing * static_cast<int>(std::max<qsizetype>(shown.size() - 1, 0));
 }
 
 bool WrappingButtonRow::isStacked() const
 {
-    return m_layout->direction() == QBoxLayout::TopToBottom;
+    return rowWidth() > width();
+}
+
+QSize WrappingButtonRow::sizeHint() const
+{
+    const int width = rowWidth();
+    return {width, heightForWidth(width)};
 }
 
 QSize WrappingButtonRow::minimumSizeHint() const
 {
-    int width = 0;
-    for (const QWidget *button : m_buttons)
-        width = std::max(width, button->sizeHint().width());
-    return {width, m_layout->minimumSize().height()};
+    int widest = 0;
+    for (const QWidget *button : visibleButtons())
+        widest = std::max(widest, button->sizeHint().width());
+    return {widest, heightForWidth(widest)};
+}
+
+int WrappingButtonRow::heightForWidth(int width) const
+{
+    const QList<QWidget *> shown = visibleButtons();
+    int tallest = 0;
+    int stacked = 0;
+    for (const QWidget *button : shown) {
+        tallest = std::max(tallest, button->sizeHint().height());
+        stacked += button->sizeHint().height();
+    }
+    if (rowWidth() <= width)
+        return tallest;
+    return stacked + buttonSpacing * static_cast<int>(std::max<qsizetype>(shown.size() - 1, 0));
+}
+
+void WrappingButtonRow::arrange(int width)
+{
+    const QList<QWidget *> shown = visibleButtons();
+    const bool row = rowWidth() <= width;
+    const int height = heightForWidth(width);
+    int position = 0;
+    for (QWidget *button : shown) {
+        const QSize hint = button->sizeHint();
+        if (row) {
+            button->setGeometry(position, (height - hint.height()) / 2, hint.width(), hint.height());
+            position += hint.width() + buttonSpacing;
+        } else {
+            button->setGeometry(0, position, hint.width(), hint.height());
+            position += hint.height() + buttonSpacing;
+        }
+    }
 }
 
 void WrappingButtonRow::resizeEvent(QResizeEvent *event)
 {
-    int needed = m_layout->spacing() * static_cast<int>(m_buttons.size() - 1);
-    for (const QWidget *button : std::as_const(m_buttons))
-        needed += button->sizeHint().width();
-    const auto direction = needed <= event->size().width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_layout->direction() != direction)
-        m_layout->setDirection(direction);
     QWidget::resizeEvent(event);
+    arrange(width());
+    // The height depends on the width given: let the parent layout ask again.
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+bool WrappingButtonRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // A button changed its size or was shown or hidden.
+        updateGeometry();
+        arrange(width());
+    }
+    return QWidget::event(event);
 }
 
 } // namespace plenk

@@ -1,6 +1,7 @@
 #include "focus/views/FocusRecoveryPanel.h"
 
 #include "focus/views/FocusViewParts.h"
+#include "ui/views/WrappingButtonRow.h"
 
 #include "FocusViewsFixture.h"
 
@@ -203,18 +204,18 @@ void tst_FocusRecoveryPanel::decisionButtonsStackWhenTheRowDoesNotFit()
     StoreFixture fixture;
     FocusRecoveryPanel panel(*fixture.focus);
     restoreFrom(fixture, snapshotBytes(FocusRecoveryPhase::paused, 1500.0, 600.0));
-    auto *row = panel.findChild<FittingButtonRow *>();
+    auto *row = panel.findChild<WrappingButtonRow *>();
     QWidget *resume = find(panel, u"focus.recovery.resume"_s);
     QWidget *fresh = find(panel, u"focus.recovery.fresh"_s);
     const int rowWidth = row->sizeHint().width();
 
     row->resize(rowWidth, row->heightForWidth(rowWidth));
-    QVERIFY(row->isRow());
+    QVERIFY(!row->isStacked());
     QCOMPARE(fresh->x(), resume->width() + 12);
     QCOMPARE(fresh->y(), resume->y());
 
     row->resize(rowWidth - 1, row->heightForWidth(rowWidth - 1));
-    QVERIFY(!row->isRow());
+    QVERIFY(row->isStacked());
     QCOMPARE(fresh->x(), 0);
     QCOMPARE(fresh->y(), resume->height() + 12);
     QCOMPARE(row->height(), resume->height() + 12 + fresh->height());
@@ -223,7 +224,7 @@ void tst_FocusRecoveryPanel::decisionButtonsStackWhenTheRowDoesNotFit()
     fixture.focus->startFresh();
     restoreFrom(fixture, "{broken"_ba);
     QVERIFY(!resume->isVisibleTo(row));
-    QVERIFY(row->isRow());
+    QVERIFY(!row->isStacked());
     QCOMPARE(row->heightForWidth(row->width()), fresh->sizeHint().height());
 }
 
