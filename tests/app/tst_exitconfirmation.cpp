@@ -119,8 +119,8 @@ void tst_ExitConfirmation::confirmExit_data()
                                      << QStringList() << 1 << 0;
     QTest::newRow("pocket busy") << quitting << true << false << 1 << reason << -1 << false << false << busyQuitting
                                  << 0 << 0;
-    QTest::newRow("desks busy") << quitting << false << true << 0 << QString() << -1 << false << false
-                                << busyQuitting << 0 << 0;
+    QTest::newRow("desks busy") << quitting << false << true << 0 << QString() << -1 << false << false << busyQuitting
+                                << 0 << 0;
     QTest::newRow("both busy, one alert, hook not asked")
         << closing << true << true << 0 << QString() << 1 << false << false
         << QStringList {u"busy|Plenk is finishing your current action.|Please wait for it to finish before closing "
@@ -128,11 +128,13 @@ void tst_ExitConfirmation::confirmExit_data()
         << 0 << 0;
     QTest::newRow("unwritable, keep editing")
         << closing << false << false << 1 << reason << -1 << false << false
-        << QStringList {unsaved + reason + u" Keep editing or deliberately discard the draft before closing this window."_s}
+        << QStringList {unsaved + reason
+               + u" Keep editing or deliberately discard the draft before closing this window."_s}
         << 1 << 0;
     QTest::newRow("unwritable without a reason, try again succeeds")
         << quitting << false << false << 1 << QString() << -1 << true << true
-        << QStringList {unsaved + fallback + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
+        << QStringList {unsaved + fallback
+               + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
         << 2 << 0;
     QTest::newRow("try again fails too: no second alert")
         << quitting << false << false << 2 << reason << -1 << true << false
@@ -140,11 +142,13 @@ void tst_ExitConfirmation::confirmExit_data()
         << 2 << 0;
     QTest::newRow("leave hook refuses, drafts untouched")
         << quitting << false << false << 0 << QString() << 2 << false << false
-        << QStringList {unsaved + fallback + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
+        << QStringList {unsaved + fallback
+               + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
         << 0 << 1;
     QTest::newRow("leave hook asked again on retry")
         << closing << false << false << 0 << QString() << 1 << true << true
-        << QStringList {unsaved + fallback + u" Keep editing or deliberately discard the draft before closing this window."_s}
+        << QStringList {unsaved + fallback
+               + u" Keep editing or deliberately discard the draft before closing this window."_s}
         << 1 << 2;
 }
 
@@ -169,8 +173,8 @@ void tst_ExitConfirmation::confirmExit()
     services.desks().setBusy(desksBusy);
     FailingDrafts drafts(fixture, draftFailures, draftsReason);
     auto presenter = std::make_shared<RecordingPresenter>();
-    presenter->choice = tryAgain ? ExitAlertPresenter::UnsavedChoice::tryAgain
-                                 : ExitAlertPresenter::UnsavedChoice::keepEditing;
+    presenter->choice
+        = tryAgain ? ExitAlertPresenter::UnsavedChoice::tryAgain : ExitAlertPresenter::UnsavedChoice::keepEditing;
     presenter->whileShown = [&drafts] { drafts.nextWrite(); };
     store.setExitAlertPresenter(presenter);
     int asked = 0;
