@@ -43,6 +43,7 @@ public:
     [[nodiscard]] bool didPresentDashboard() const { return m_didPresentDashboard; }
 
     [[nodiscard]] bool confirmExit(const QString &action) const;
+    // The question of the main window's close guard: confirmExit for "closing this window".
     [[nodiscard]] bool shouldCloseMainWindow() const;
 
     // The welcome sheet went away, by any means: a preview still playing ends.

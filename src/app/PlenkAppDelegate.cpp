@@ -128,6 +128,10 @@ PlenkAppDelegate::TerminateReply PlenkAppDelegate::applicationShouldTerminate(Te
             return TerminateReply::later;
         if (!m_store || m_hasTerminated)
             return TerminateReply::now;
+    } else {
+        // Nobody is asked, so nothing is kept open for a draft either: whatever can be written
+        // is written before the Focus step, and a failure only goes to the journal.
+        m_store->commitDraftsWithoutAsking();
     }
     m_terminationTaskActive = true;
     m_terminationUnattended = kind == TerminationKind::unattended;

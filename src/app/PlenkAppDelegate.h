@@ -52,7 +52,8 @@ public:
     Q_ENUM(TerminateReply)
 
     // Whether someone can be asked and told. The system ending Plenk (a signal, logout, shutdown)
-    // cannot wait for an answer: no confirmation, and no alert when the quit step fails.
+    // cannot wait for an answer: no confirmation, the drafts are written without asking, and no
+    // alert when the quit step fails.
     enum class TerminationKind { interactive, unattended };
     Q_ENUM(TerminationKind)
 

@@ -2,12 +2,16 @@
 
 #include "app/DashboardNavigation.h"
 #include "app/DeferredServices.h"
+#include "app/ExitAlertPresenter.h"
 #include "focus/notifications/FocusSettingsSync.h"
 #include "platform/UserDefaults.h"
 #include "shelf/AppShelfItem.h"
 #include "sound/Volume.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
+#include <cstdio>
 
 namespace plenk {
 
@@ -330,6 +334,71 @@ DeferredServices &PlenkStore::deferred()
     if (!m_deferredStorage) // a factory that gave nothing must not leave callers with a null record
         m_deferredStorage = DeferredServices::make(*m_defaults);
     return *m_deferredStorage;
+}
+
+// --- Leaving --------------------------------------------------------------------------------
+
+namespace {
+
+void reportUnshownRefusal(const ExitAlert &alert)
+{
+    std::fprintf(stderr, "plenk: %s %s\n", qPrintable(alert.messageText), qPrintable(alert.informativeText));
+    std::fflush(stderr);
+}
+
+} // namespace
+
+bool PlenkStore::confirmExit(const QString &action)
+{
+    // Nothing can be unsaved before the deferred services exist; asking must not build them.
+    if (!m_deferredStorage)
+        return true;
+    // Asked again from inside its own alert (another close or quit request reached us through the
+    // alert's event loop): the user is already being told; that request waits for the answer.
+    if (m_confirmingExit)
+        return false;
+    const QScopedValueRollback confirming(m_confirmingExit, true);
+
+    if (m_deferredStorage->pocket().isBusy() || m_deferredStorage->desks().isBusy()) {
+        const ExitAlert alert = exitBusyAlert(action);
+        if (m_exitAlerts)
+            m_exitAlerts->showBusy(alert);
+        else
+            reportUnshownRefusal(alert);
+        return false;
+    }
+    if (checkDraftsBeforeLeaving())
+        return true;
+
+    const ExitAlert alert = exitUnsavedAlert(deferred().drafts().errorMessage(), action);
+    if (!m_exitAlerts) {
+        reportUnshownRefusal(alert);
+        return false;
+    }
+    if (m_exitAlerts->showUnsaved(alert) != ExitAlertPresenter::UnsavedChoice::tryAgain)
+        return false;
+    // One more try, and no second alert whatever it gives.
+    return checkDraftsBeforeLeaving();
+}
+
+bool PlenkStore::checkDraftsBeforeLeaving()
+{
+    if (m_protectActiveDraft && !m_protectActiveDraft())
+        return false;
+    return deferred().drafts().prepareToClose();
+}
+
+bool PlenkStore::commitDraftsWithoutAsking()
+{
+    if (!m_deferredStorage)
+        return true;
+    LocalDrafts &drafts = m_deferredStorage->drafts();
+    if (drafts.prepareToClose())
+        return true;
+    std::fprintf(stderr, "plenk: the drafts could not be written before quitting: %s\n",
+        qPrintable(drafts.errorMessage().value_or(QStringLiteral("no reason given"))));
+    std::fflush(stderr);
+    return false;
 }
 
 } // namespace plenk

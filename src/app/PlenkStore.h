@@ -19,6 +19,7 @@ namespace plenk {
 
 class DashboardNavigation;
 class DeferredServices;
+class ExitAlertPresenter;
 class FocusSettingsSync;
 
 // The one store of the application, on the main thread. It owns every long-lived service, keeps
@@ -96,7 +97,7 @@ public:
     void setAppIsActive(bool active) { m_appIsActive = active; }
     [[nodiscard]] bool companionIsVisible() const { return m_companionIsVisible; }
     void setCompanionIsVisible(bool visible) { m_companionIsVisible = visible; }
-    // A leave hook for an editor screen: navigation stops when it answers false.
+    // A leave hook for an editor screen: navigation and the drafts check stop when it answers false.
     void setProtectActiveDraft(std::function<bool()> hook) { m_protectActiveDraft = std::move(hook); }
     [[nodiscard]] const std::optional<ShelfReturnContext> &shelfReturnContext() const { return m_shelfReturnContext; }
 
@@ -134,6 +135,22 @@ public:
     // Deferred services: built on first call, kept for the life of the process.
     DeferredServices &deferred();
     [[nodiscard]] bool hasDeferredServices() const { return m_deferredStorage != nullptr; }
+
+    // Leaving
+    // Where the exit confirmation shows its alerts. None: a refusal is only written to standard
+    // error (nobody can be asked).
+    void setExitAlertPresenter(std::shared_ptr<ExitAlertPresenter> presenter) { m_exitAlerts = std::move(presenter); }
+    // Whether the main window may close or Plenk may quit; `action` names which ("closing this
+    // window", "quitting Plenk"). Refuses while Pocket or the saved desks are at work, and while a
+    // draft cannot be written, each time after an alert saying why. Allows at once, building
+    // nothing, while the deferred services do not exist. May run a modal alert.
+    [[nodiscard]] bool confirmExit(const QString &action);
+    // The leave hook, then the drafts (built when absent): true when nothing unsaved is left.
+    [[nodiscard]] bool checkDraftsBeforeLeaving();
+    // The system is ending Plenk and nobody can be asked: writes what the drafts hold, when they
+    // exist, and shows nothing. False when they could not be written (the reason goes to
+    // standard error).
+    bool commitDraftsWithoutAsking();
 
 Q_SIGNALS:
     void selectionChanged(plenk::PlenkModule selection);
@@ -182,6 +199,8 @@ private:
     std::unique_ptr<PersonalAppShelf> m_shelf;
     std::function<std::unique_ptr<DeferredServices>(platform::UserDefaults &)> m_makeDeferredServices;
     std::unique_ptr<DeferredServices> m_deferredStorage;
+    std::shared_ptr<ExitAlertPresenter> m_exitAlerts;
+    bool m_confirmingExit = false;
     std::unique_ptr<UtilityImageController> m_utility;
     std::unique_ptr<SolitaireSession> m_solitaire;
     std::unique_ptr<MinesweeperSession> m_minesweeper;

@@ -4,6 +4,7 @@
 #include "app/PlenkAppDelegate.h"
 #include "app/PlenkStore.h"
 #include "app/views/CompanionTray.h"
+#include "app/views/ExitAlertBox.h"
 #include "app/views/FeedbackWindow.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ModuleContainer.h"
@@ -21,18 +22,21 @@ AppWindows::AppWindows(PlenkStore &store, std::function<void()> quit, QObject *p
     , m_store(store)
     , m_accessibility(std::make_unique<AccessibilitySettings>())
     , m_accessibilityWatcher(std::make_unique<AccessibilityPortalWatcher>(*m_accessibility))
-    , m_scene(std::make_unique<MainWindowScene>(store))
+    , m_scene(std::make_unique<MainWindowScene>(
+          store, [&store](const QString &action) { return store.confirmExit(action); }))
 {
     PlenkCommands::Actions actions {
         .openMainWindow = [this] { presentMainWindow(); },
         .openFeedbackWindow = [this] { feedbackWindow().present(); },
         .confirmExit = [this](const QString &action) { return m_scene->confirmExit(action); },
-        .quit = quit ? std::move(quit) : std::function<void()>([] { QCoreApplication::quit(); }),
+        // exit(), not quit(): quit() would close every window first, and ask the close guard again.
+        .quit = quit ? std::move(quit) : std::function<void()>([] { QCoreApplication::exit(0); }),
         .navigationBlocked = {},
     };
     m_main = std::make_unique<MainWindow>(store, *m_scene, *m_accessibility, std::move(actions),
         ModuleContainer::factory(store, {.openFeedbackWindow = [this] { feedbackWindow().present(); }}));
     m_scene->setOpenMainWindow([this] { presentMainWindow(); });
+    store.setExitAlertPresenter(std::make_shared<MessageBoxExitAlertPresenter>(m_main.get()));
     m_tray = std::make_unique<CompanionTray>(store, m_accessibility.get(),
         CompanionTray::Actions {
             .presentMainWindow = [this] { presentMainWindow(); },
@@ -70,6 +74,8 @@ void AppWindows::connectDelegate(PlenkAppDelegate &delegate)
     m_scene->setInstallOpenFocus(
         [&delegate](std::function<void()> openFocus) { delegate.setOpenFocus(std::move(openFocus)); });
     delegate.setActivateApplication([this] { presentMainWindow(); });
+    // The termination request asks again, after the Quit command or the tray's Quit has asked.
+    delegate.setConfirmExit([&store = m_store](const QString &action) { return store.confirmExit(action); });
     delegate.setShowQuitFailure([this](const QuitFailureAlert &alert) {
         QMessageBox box(m_main.get());
         box.setIcon(QMessageBox::Warning);

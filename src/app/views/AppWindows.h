@@ -23,7 +23,7 @@ class AppWindows final : public QObject {
     Q_DISABLE_COPY_MOVE(AppWindows)
 public:
     // `quit` is the application's quit path, taken after the exit confirmation (the Quit
-    // command, closing the main window while no tray icon exists); none: QCoreApplication::quit.
+    // command, closing the main window while no tray icon exists); none: QCoreApplication::exit.
     explicit AppWindows(PlenkStore &store, std::function<void()> quit = {}, QObject *parent = nullptr);
     ~AppWindows() override;
 
@@ -41,7 +41,8 @@ public:
     void presentMainWindow();
     // Gives the application delegate what it needs of the windows: how to open Focus from a
     // notification (renewed each time the main window appears), how to bring Plenk to the
-    // front, and the alert that keeps Plenk open when the Focus quit step fails.
+    // front, the exit confirmation of the termination request, and the alert that keeps Plenk
+    // open when the Focus quit step fails.
     void connectDelegate(PlenkAppDelegate &delegate);
 
 private:

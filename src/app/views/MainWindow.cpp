@@ -5,6 +5,7 @@
 #include "app/MainWindowScene.h"
 #include "app/PlenkStore.h"
 #include "app/views/DashboardView.h"
+#include "app/views/DraftWindowCloseProtection.h"
 #include "app/views/SettingsBanner.h"
 #include "app/views/ShellGuards.h"
 #include "app/views/ShellStatusBar.h"
@@ -70,6 +71,8 @@ MainWindow::MainWindow(PlenkStore &store, MainWindowScene &scene, AccessibilityS
     m_dashboard = new DashboardView(store, *m_environment, std::move(screens), central);
     column->addWidget(m_dashboard, 1);
     setCentralWidget(central);
+    // Every way of closing the window asks first, before the window hides or Plenk quits.
+    new DraftWindowCloseProtection::GuardView([&scene] { return scene.shouldCloseMainWindow(); }, central);
     m_dashboard->statusBar()->setSoundControls(
         new QuickSoundControls(store.sound(), [&store] { store.select(PlenkModule::sounds); }));
     ui::bindFont(m_dashboard, PlenkTheme::FunctionalText::body); // what text without a role of its own uses
@@ -161,10 +164,7 @@ void MainWindow::hideEvent(QHideEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_scene.shouldCloseMainWindow()) {
-        event->ignore();
-        return;
-    }
+    // The close guard has already asked; a refused close never gets here.
     event->accept();
     // Without a tray icon nothing would be left to bring the window back: closing quits.
     if ((!m_keepsRunning || !m_keepsRunning()) && m_actions.quit)

@@ -1,3 +1,4 @@
+#include "app/ExitAlertPresenter.h"
 #include "app/LoginManagerWatcher.h"
 #include "app/PlenkAppDelegate.h"
 #include "app/PlenkStore.h"
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void graceEndsAQuitThatCannotFinish();
     void shutdownWaitsOnADelayLock();
     void logout();
+    void unattendedQuitWritesDraftsWithoutAsking_data();
+    void unattendedQuitWritesDraftsWithoutAsking();
 };
 
 namespace {
@@ -78,6 +81,23 @@ struct Quitting {
     int confirmations = 0;
     int alerts = 0;
 };
+
+// Counts the exit confirmation's alerts; nothing should ever show one while the system quits.
+struct CountingAlerts final : plenk::ExitAlertPresenter {
+    void showBusy(const plenk::ExitAlert &) override { ++shown; }
+    UnsavedChoice showUnsaved(const plenk::ExitAlert &) override { return ++shown, UnsavedChoice::tryAgain; }
+    int shown = 0;
+};
+
+// Builds the drafts with one unsaved draft that can or cannot be written. The one place that
+// knows how the drafts are made to fail.
+void leaveUnsavedDraft(StoreFixture &fixture, bool writable)
+{
+    (void)fixture.store->deferred();
+    fixture.drafts->setHasUnsavedChanges(true);
+    fixture.drafts->setAllowsClosing(writable);
+    fixture.drafts->setErrorMessage(writable ? std::nullopt : std::optional(u"The draft could not be saved."_s));
+}
 
 } // namespace
 
@@ -246,6 +266,40 @@ void tst_QuitCoordinator::logout()
     QTRY_COMPARE(silent.exits, QList<int> {0});
     QCOMPARE(silent.confirmations, 0);
     QCOMPARE(silent.savedPhase(), plenk::FocusRecoveryPhase::paused);
+}
+
+void tst_QuitCoordinator::unattendedQuitWritesDraftsWithoutAsking_data()
+{
+    QTest::addColumn<bool>("logout");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("SIGTERM or shutdown") << false << true;
+    QTest::newRow("logout without interaction") << true << true;
+    // Nothing can hold the system off: the draft stays unsaved and Plenk ends all the same.
+    QTest::newRow("SIGTERM, the draft cannot be written") << false << false;
+}
+
+void tst_QuitCoordinator::unattendedQuitWritesDraftsWithoutAsking()
+{
+    QFETCH(bool, logout);
+    QFETCH(bool, writable);
+    Quitting quitting;
+    auto alerts = std::make_shared<CountingAlerts>();
+    quitting.fixture.store->setExitAlertPresenter(alerts);
+    leaveUnsavedDraft(quitting.fixture, writable);
+
+    if (logout)
+        QVERIFY(quitting.coordinator.sessionEnding(false));
+    else
+        quitting.coordinator.quitWithoutWaiting();
+    // Written at once, before the Focus step has even started.
+    QCOMPARE(quitting.fixture.log.entries().count(u"drafts.prepareToClose"_s), 1);
+    QCOMPARE(quitting.fixture.focus->phase(), FocusSession::Phase::running);
+    QCOMPARE(quitting.fixture.drafts->hasUnsavedChanges(), !writable);
+
+    QTRY_COMPARE(quitting.exits, QList<int> {0});
+    QCOMPARE(quitting.confirmations, 0);
+    QCOMPARE(alerts->shown, 0);
+    QCOMPARE(quitting.savedPhase(), plenk::FocusRecoveryPhase::paused);
 }
 
 QTEST_GUILESS_MAIN(tst_QuitCoordinator)
