@@ -8,12 +8,15 @@
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
+#include <QHash>
 #include <QImageReader>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace plenk {
 
@@ -82,9 +85,55 @@ QString pocketErrorSentence(PocketError error)
     return {};
 }
 
+namespace {
+
+// Notes run to 100,000 characters and are checked on every load and every change: runs of
+// printable ASCII (with tab, line feed and carriage return) are skipped a block at a time, in a
+// loop the compiler can vectorise.
+constexpr qsizetype plainBlock = 64;
+
+bool isPlainAsciiBlock(const char16_t *units)
+{
+    // The bounds first, in signed 16-bit lanes: a unit from 0x8000 on reads as negative.
+    qint16 low = std::numeric_limits<qint16>::max();
+    qint16 high = std::numeric_limits<qint16>::min();
+    for (qsizetype j = 0; j < plainBlock; ++j) {
+        const auto u = qint16(units[j]);
+        low = std::min(low, u);
+        high = std::max(high, u);
+    }
+    if (low >= 0x20 && high <= 0x7E)
+        return true;
+    if (low < 0x09 || high > 0x7E)
+        return false;
+    // Some units below the space: only tab, line feed and carriage return are plain.
+    quint16 odd = 0;
+    for (qsizetype j = 0; j < plainBlock; ++j) {
+        const quint16 u = units[j];
+        odd |= quint16(-quint16(quint16(u - 0x20) >= 0x5F)) & quint16(-quint16(u != 0x09))
+            & quint16(-quint16(u != 0x0A)) & quint16(-quint16(u != 0x0D));
+    }
+    return odd == 0;
+}
+
+bool isAsciiBlock(const char16_t *units)
+{
+    quint16 high = 0;
+    for (qsizetype j = 0; j < plainBlock; ++j)
+        high |= quint16(units[j]);
+    return high < 0x80;
+}
+
+} // namespace
+
 bool containsCaptureControlCharacter(QStringView text)
 {
+    const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i % plainBlock == 0 && i + plainBlock <= text.size() && isPlainAsciiBlock(units + i)) {
+            i += plainBlock - 1;
+            continue;
+        }
         const QChar c = text[i];
         if (c == u'\t' || c == u'\n' || c == u'\r')
             continue;
@@ -147,7 +196,11 @@ bool hasValidStoredName(const PocketItem &item)
 
 PocketResult<QString> validatedNoteText(const QString &text)
 {
-    if (trimWhitespace(text).isEmpty() || containsCaptureControlCharacter(text))
+    // Blank when every unit is white space, as trimming counts it; a note rarely begins with
+    // any, so this stops at once instead of copying the text.
+    const bool blank
+        = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isWhitespaceOrNewline(c.unicode()); });
+    if (blank || containsCaptureControlCharacter(text))
         return std::unexpected(PocketError::invalidText);
     if (hasMoreCharactersThan(text, pocket::maxNoteCharacters))
         return std::unexpected(PocketError::textTooLong);
@@ -330,13 +383,19 @@ qint64 utf8Length(QStringView text)
 {
     qint64 length = 0;
     const qsizetype n = text.size();
+    const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
+        if (i % plainBlock == 0 && i + plainBlock <= n && isAsciiBlock(units + i)) {
+            length += plainBlock;
+            i += plainBlock - 1;
+            continue;
+        }
+        const char16_t u = units[i];
         if (u < 0x80) {
             length += 1;
         } else if (u < 0x800) {
             length += 2;
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
             length += 4;
             ++i;
         } else {
@@ -348,7 +407,37 @@ qint64 utf8Length(QStringView text)
 
 } // namespace
 
-bool pocketItemsAreValid(const QList<PocketItem> &items)
+namespace {
+
+// The checks of one item on its own; the list adds the count, unique ids and the total.
+bool pocketItemIsValid(const PocketItem &item)
+{
+    if (item.title.isEmpty() || hasMoreCharactersThan(item.title, pocket::maxTitleCharacters)
+        || item.title != pocketTitle(item.title))
+        return false;
+    if (!std::isfinite(item.createdAt))
+        return false;
+    if (item.byteCount < 0 || item.byteCount > pocket::maxItemBytes)
+        return false;
+    switch (item.kind) {
+    case PocketKind::text:
+        return item.text && !item.fileName && validatedNoteText(*item.text) && item.byteCount == utf8Length(*item.text);
+    case PocketKind::link: {
+        if (!item.text || item.fileName)
+            return false;
+        const auto normal = normalizedLink(*item.text);
+        return normal && *normal == *item.text && item.byteCount == utf8Length(*item.text);
+    }
+    case PocketKind::image:
+    case PocketKind::file:
+        return !item.text && hasValidStoredName(item);
+    }
+    return false;
+}
+
+} // namespace
+
+bool pocketItemsAreValid(const QList<PocketItem> &items, const QList<PocketItem> &valid)
 {
     if (items.size() > pocket::maxItems)
         return false;
@@ -358,35 +447,16 @@ bool pocketItemsAreValid(const QList<PocketItem> &items)
             return false;
         ids.insert(item.id);
     }
+    QHash<QUuid, const PocketItem *> known;
+    for (const PocketItem &item : valid)
+        known.insert(item.id, &item);
     qint64 total = 0;
     for (const PocketItem &item : items) {
-        if (item.title.isEmpty() || hasMoreCharactersThan(item.title, pocket::maxTitleCharacters)
-            || item.title != pocketTitle(item.title))
+        // Equal to an item that passed: its own checks would pass again. Texts shared with it
+        // compare without being read.
+        const auto same = known.constFind(item.id);
+        if (!(same != known.cend() && **same == item) && !pocketItemIsValid(item))
             return false;
-        if (!std::isfinite(item.createdAt))
-            return false;
-        if (item.byteCount < 0 || item.byteCount > pocket::maxItemBytes)
-            return false;
-        switch (item.kind) {
-        case PocketKind::text:
-            if (!item.text || item.fileName || !validatedNoteText(*item.text)
-                || item.byteCount != utf8Length(*item.text))
-                return false;
-            break;
-        case PocketKind::link: {
-            if (!item.text || item.fileName)
-                return false;
-            const auto normal = normalizedLink(*item.text);
-            if (!normal || *normal != *item.text || item.byteCount != utf8Length(*item.text))
-                return false;
-            break;
-        }
-        case PocketKind::image:
-        case PocketKind::file:
-            if (item.text || !hasValidStoredName(item))
-                return false;
-            break;
-        }
         total += item.byteCount;
         if (total > pocket::maxTotalBytes)
             return false;

@@ -139,7 +139,9 @@ inline constexpr qsizetype maxStoredNameLength = 69;
 
 // Checks a whole list as stored: count, unique ids, clean titles, finite dates, sizes, the
 // per-kind fields and the total.
-[[nodiscard]] bool pocketItemsAreValid(const QList<PocketItem> &items);
+// An item equal to one of `valid` (a list that passed this check) is not checked again on its
+// own, so that a change to a full Pocket re-reads only what is new.
+[[nodiscard]] bool pocketItemsAreValid(const QList<PocketItem> &items, const QList<PocketItem> &valid = {});
 
 // The index file: {"items":[...],"version":1}, compact, keys sorted.
 [[nodiscard]] QByteArray encodePocketIndex(const QList<PocketItem> &items);

@@ -211,6 +211,9 @@ PocketResult<void> AtomicPocketIndexWriter::replaceIndex(
     // The bytes on disk must be ours even when they already equal the new ones: another
     // window that wrote them has its own idea of the list.
     options.acceptIdentical = false;
+    // The comparison just before the rename is the unchanged check of the index write; the
+    // worker compared the index at the start of the change as well.
+    options.checkBeforeWriting = false;
     options.readBack = false;
     const auto written = platform::compareAndWriteFile(indexPath, bytes, expected, options);
     if (!written) {
@@ -405,8 +408,7 @@ PocketResult<void> PocketWorker::checkStorageUnchanged() const
     if (m_indexData) {
         if (!platform::isPlainRegularFile(indexPath()))
             return fail(PocketError::changedStorage);
-        const auto bytes = platform::readBoundedFile(indexPath(), pocket::maxIndexBytes);
-        if (!bytes || *bytes != *m_indexData)
+        if (!platform::boundedFileEquals(indexPath(), *m_indexData, pocket::maxIndexBytes))
             return fail(PocketError::changedStorage);
     } else {
         const auto attributes = platform::fileAttributes(indexPath());
@@ -454,7 +456,8 @@ PocketResult<void> PocketWorker::writeIndex(const QList<PocketItem> &items)
     // replaces it; the folders are checked here.
     if (auto folders = checkFoldersUnchanged(); !folders)
         return folders;
-    if (!pocketItemsAreValid(items))
+    // Every entry passed this check when it was read or written.
+    if (!pocketItemsAreValid(items, m_entries))
         return fail(PocketError::storageFailure);
     QByteArray bytes = encodePocketIndex(items);
     if (auto written = m_indexWriter->replaceIndex(indexPath(), bytes, m_indexData); !written)
@@ -472,6 +475,8 @@ PocketResult<void> PocketWorker::reconcile(const QList<PocketItem> &items) const
             named.insert(*item.fileName, &item);
     }
 
+    // Synced below only when something was moved or deleted in them.
+    bool filesChanged = false;
     const auto trashNames = listFolder(trashPath());
     if (!trashNames)
         return fail(PocketFailure::platform(trashNames.error()));
@@ -487,6 +492,7 @@ PocketResult<void> PocketWorker::reconcile(const QList<PocketItem> &items) const
                 return fail(PocketError::changedStorage);
             if (const int error = moveNoReplace(staged, home))
                 return fail(PocketFailure::platform(error));
+            filesChanged = true;
         } else if (::unlink(native(staged).constData()) != 0) {
             return fail(PocketFailure::platform(errno));
         }
@@ -504,9 +510,12 @@ PocketResult<void> PocketWorker::reconcile(const QList<PocketItem> &items) const
         // An addition that never reached the index.
         if (::unlink(native(path).constData()) != 0)
             return fail(PocketFailure::platform(errno));
+        filesChanged = true;
     }
-    syncFolder(filesPath());
-    syncFolder(trashPath());
+    if (filesChanged)
+        syncFolder(filesPath());
+    if (!trashNames->isEmpty())
+        syncFolder(trashPath());
     return {};
 }
 

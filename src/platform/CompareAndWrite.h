@@ -47,6 +47,10 @@ struct CompareAndWriteOptions {
     bool acceptIdentical = true;
     // Compare once more after the temporary file is synced, just before the rename.
     bool checkBeforeRename = true;
+    // Compare before anything is written. Only the comparison before the rename decides when
+    // this is off (it is never skipped without it): a file that changed costs a temporary file
+    // written in vain, but every write that goes through is one read shorter.
+    bool checkBeforeWriting = true;
     // Read the file back after the rename and compare it with what was written.
     bool readBack = true;
     // Runs before the temporary file is made (to create the folder, say); false fails the write.

@@ -5,8 +5,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +30,13 @@ struct Descriptor {
         : fd(value)
     {
     }
+    Descriptor(Descriptor &&other) noexcept
+        : fd(std::exchange(other.fd, -1))
+    {
+    }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor &operator=(Descriptor &&) = delete;
     ~Descriptor()
     {
         if (fd >= 0)
@@ -38,24 +46,94 @@ struct Descriptor {
 
 } // namespace
 
-std::expected<std::optional<QByteArray>, StoredFileFailure> readStoredFile(
-    const QString &path, const StoredFileReadOptions &options)
+namespace {
+
+// The file at `path` opened as readStoredFile accepts it; nullopt when nothing is there.
+std::expected<std::optional<Descriptor>, StoredFileFailure> openStoredFile(
+    const QString &path, const StoredFileReadOptions &options, struct stat &status)
 {
     if (!passesPathTest(path))
         return fail(StoredFileError::unreadable);
     // O_NONBLOCK: a named pipe put in the file's place must not hang the caller.
-    const Descriptor file(
+    std::optional<Descriptor> file;
+    file.emplace(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    if (file.fd < 0) {
+    if (file->fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return std::optional<QByteArray>();
+            return std::optional<Descriptor>();
         return fail(StoredFileError::unreadable);
     }
-    struct stat before { };
-    if (::fstat(file.fd, &before) != 0 || !S_ISREG(before.st_mode) || (options.singleLink && before.st_nlink != 1))
+    if (::fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode) || (options.singleLink && status.st_nlink != 1))
         return fail(StoredFileError::unreadable);
-    if (before.st_size > options.limit)
+    if (status.st_size > options.limit)
         return fail(StoredFileError::tooLarge);
+    return file;
+}
+
+ssize_t readSome(int fd, char *target, size_t room)
+{
+    while (true) {
+        const ssize_t n = ::read(fd, target, room);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// What the file at `path` holds, told apart from two candidates without reading it into memory.
+struct StoredFileMatch {
+    bool absent = false;
+    bool isFirst = false;
+    bool isSecond = false;
+};
+
+std::expected<StoredFileMatch, StoredFileFailure> matchStoredFile(const QString &path,
+    const StoredFileReadOptions &options, const std::optional<QByteArray> &first, const QByteArray *second)
+{
+    struct stat status { };
+    const auto file = openStoredFile(path, options, status);
+    if (!file)
+        return std::unexpected(file.error());
+    if (!*file)
+        return StoredFileMatch {.absent = true};
+    const qsizetype size = qsizetype(status.st_size);
+    bool maybeFirst = first && first->size() == size;
+    bool maybeSecond = second && second->size() == size;
+    if (!maybeFirst && !maybeSecond)
+        return fail(StoredFileError::changed);
+    std::array<char, 65536> buffer {};
+    qsizetype filled = 0;
+    while (true) {
+        // One byte more than is left: a file that grew is caught here.
+        const size_t room = size_t(std::min<qsizetype>(qsizetype(buffer.size()), size - filled + 1));
+        const ssize_t n = readSome((*file)->fd, buffer.data(), room);
+        if (n < 0)
+            return fail(StoredFileError::unreadable);
+        if (n == 0)
+            break;
+        if (filled + n > size)
+            return fail(StoredFileError::changed);
+        maybeFirst = maybeFirst && std::memcmp(buffer.data(), first->constData() + filled, size_t(n)) == 0;
+        maybeSecond = maybeSecond && std::memcmp(buffer.data(), second->constData() + filled, size_t(n)) == 0;
+        if (!maybeFirst && !maybeSecond)
+            return fail(StoredFileError::changed);
+        filled += n;
+    }
+    if (filled != size)
+        return fail(StoredFileError::changed);
+    return StoredFileMatch {.isFirst = maybeFirst, .isSecond = maybeSecond};
+}
+
+} // namespace
+
+std::expected<std::optional<QByteArray>, StoredFileFailure> readStoredFile(
+    const QString &path, const StoredFileReadOptions &options)
+{
+    struct stat before { };
+    const auto file = openStoredFile(path, options, before);
+    if (!file)
+        return std::unexpected(file.error());
+    if (!*file)
+        return std::optional<QByteArray>();
     QByteArray bytes(qsizetype(before.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     std::array<char, 1> probe {};
@@ -63,12 +141,9 @@ std::expected<std::optional<QByteArray>, StoredFileFailure> readStoredFile(
         // Read straight into the result; one more byte than expected means the file grew.
         char *target = filled < bytes.size() ? bytes.data() + filled : probe.data();
         const size_t room = filled < bytes.size() ? size_t(bytes.size() - filled) : probe.size();
-        const ssize_t n = ::read(file.fd, target, room);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = readSome((*file)->fd, target, room);
+        if (n < 0)
             return fail(StoredFileError::unreadable);
-        }
         if (n == 0)
             break;
         if (filled >= bytes.size())
@@ -85,20 +160,23 @@ std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, 
 {
     if (bytes.size() > options.read.limit)
         return fail(StoredFileError::tooLarge);
-    const auto current = readStoredFile(path, options.read);
-    if (!current)
-        return std::unexpected(current.error());
-    if (options.acceptIdentical && *current == bytes) {
-        // Already in place: make sure it is on the disk, and make no temporary file.
-        const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (file.fd < 0)
+    // Compared piece by piece: the file may be tens of megabytes, and is read up to three times.
+    if (options.checkBeforeWriting || options.acceptIdentical || !options.checkBeforeRename) {
+        const auto current = matchStoredFile(path, options.read, expected, options.acceptIdentical ? &bytes : nullptr);
+        if (!current)
+            return std::unexpected(current.error());
+        if (current->isSecond) {
+            // Already in place: make sure it is on the disk, and make no temporary file.
+            const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (file.fd < 0)
+                return fail(StoredFileError::changed);
+            if (::fsync(file.fd) != 0)
+                return fail(StoredFileError::writeFailed, errno);
+            return {};
+        }
+        if (current->absent != !expected)
             return fail(StoredFileError::changed);
-        if (::fsync(file.fd) != 0)
-            return fail(StoredFileError::writeFailed, errno);
-        return {};
     }
-    if (*current != expected)
-        return fail(StoredFileError::changed);
     if (options.prepareFolder && !options.prepareFolder())
         return fail(StoredFileError::unreadable);
 
@@ -110,10 +188,10 @@ std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, 
             options.beforeLastCheck();
         if (!options.checkBeforeRename)
             return true;
-        const auto again = readStoredFile(path, options.read);
+        const auto again = matchStoredFile(path, options.read, expected, nullptr);
         if (!again)
             lastCheckFailure = again.error();
-        else if (*again != expected)
+        else if (again->absent != !expected)
             lastCheckFailure = StoredFileFailure {StoredFileError::changed, 0};
         return !lastCheckFailure;
     };
@@ -124,10 +202,10 @@ std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, 
     if (!written.ok())
         return fail(StoredFileError::writeFailed, written.error);
     if (options.readBack) {
-        const auto readBack = readStoredFile(path, options.read);
-        if (!readBack)
+        const auto readBack = matchStoredFile(path, options.read, bytes, nullptr);
+        if (!readBack && readBack.error().error != StoredFileError::changed)
             return std::unexpected(readBack.error());
-        if (*readBack != bytes)
+        if (!readBack || readBack->absent)
             return fail(StoredFileError::writeFailed, EIO);
     }
     return {};

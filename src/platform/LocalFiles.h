@@ -52,12 +52,17 @@ struct BoundedReadOptions {
 [[nodiscard]] std::expected<QByteArray, LocalFileError> readBoundedFile(
     const QString &path, qint64 limit, BoundedReadOptions options = {});
 
+// True when readBoundedFile with the same arguments would succeed and give exactly `expected`.
+// Compares piece by piece, without a copy of the file in memory.
+[[nodiscard]] bool boundedFileEquals(
+    const QString &path, QByteArrayView expected, qint64 limit, BoundedReadOptions options = {});
+
 // Makes sure a folder exists at exactly `path`, creating missing folders with mode 0700 whatever
 // the umask. An existing folder keeps its permissions.
 [[nodiscard]] std::expected<void, LocalFileError> ensureFolder(const QString &path);
 
 namespace testing {
-// Called by readBoundedFile between its reads, so a test can change the file mid-read.
+// Called by readBoundedFile and boundedFileEquals between their reads, so a test can change the file mid-read.
 inline void (*afterReadChunk)(int fd) = nullptr;
 } // namespace testing
 

@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -401,6 +405,43 @@ char *putText(char *p, const char *text)
     return p;
 }
 
+constexpr qsizetype plainBlock = 32;
+
+// Writes `plainBlock` units to `p` as bytes and tells whether each stands for itself in a JSON
+// string: printable ASCII but the quote, the backslash and `slash`. When not, what was written
+// is garbage to be written over.
+bool copyPlainBlock(const char16_t *units, char *p, char16_t slash)
+{
+#if defined(__SSE2__)
+    // Sixteen units at a time, narrowed with saturation: a unit above 0xFF becomes 0xFF and one
+    // from 0x8000 on becomes 0, so that every unit outside ASCII fails the signed test below 0x20.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i escapedSlash = _mm_set1_epi8(char(slash));
+    int odd = 0;
+    for (qsizetype k = 0; k < plainBlock; k += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + k));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + k + 8));
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + k), bytes);
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, escapedSlash)));
+        odd |= _mm_movemask_epi8(special);
+    }
+    return odd == 0;
+#else
+    quint16 odd = 0;
+    for (qsizetype j = 0; j < plainBlock; ++j) {
+        const quint16 u = units[j];
+        p[j] = char(u);
+        odd |= quint16(-quint16(quint16(u - 0x20) >= 0x60)) | quint16(-quint16(u == u'"'))
+            | quint16(-quint16(u == u'\\')) | quint16(-quint16(u == slash));
+    }
+    return odd == 0;
+#endif
+}
+
 void writeString(QByteArray &out, QStringView s, const JsonWriteOptions &options)
 {
     appendJsonString(out, s, options);
@@ -409,62 +450,86 @@ void writeString(QByteArray &out, QStringView s, const JsonWriteOptions &options
 } // namespace
 
 // One pass over the UTF-16 units straight into the output's storage: no temporary string per
-// character, so a note of 100,000 characters costs one allocation at most.
+// character, so a note of 100,000 characters costs one allocation at most. Units that stand for
+// themselves are copied a block at a time.
 void appendJsonString(QByteArray &out, QStringView s, JsonWriteOptions options)
 {
     const qsizetype start = out.size();
-    // At most six bytes per unit ("\u001f"), and the quotes.
-    out.resize(start + 6 * s.size() + 2);
-    char *p = out.data() + start;
-    *p++ = '"';
     const qsizetype n = s.size();
     const char16_t *units = s.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = units[i];
-        if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\' && u != u'/') {
-            *p++ = char(u);
+    // Room for the usual case of one byte per unit, and the quotes; grown to the worst case for
+    // the rest (six bytes per unit, "\u001f") at the first unit that needs more.
+    out.resize(start + n + 2);
+    char *p = out.data() + start;
+    bool roomy = false;
+    *p++ = '"';
+    // A unit that is its own text: printable ASCII but the quote, the backslash and, when
+    // escaped, the slash (which otherwise takes the quote's place in the test).
+    const char16_t slash = options.escapeSlashes ? u'/' : u'"';
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + plainBlock <= n && copyPlainBlock(units + i, p, slash)) {
+            p += plainBlock;
+            i += plainBlock;
             continue;
         }
-        switch (u) {
-        case u'"':
-            p = putText(p, "\\\"");
-            break;
-        case u'\\':
-            p = putText(p, "\\\\");
-            break;
-        case u'/':
-            p = putText(p, options.escapeSlashes ? "\\/" : "/");
-            break;
-        case u'\n':
-            p = putText(p, "\\n");
-            break;
-        case u'\r':
-            p = putText(p, "\\r");
-            break;
-        case u'\t':
-            p = putText(p, "\\t");
-            break;
-        case u'\b':
-            p = putText(p, "\\b");
-            break;
-        case u'\f':
-            p = putText(p, "\\f");
-            break;
-        default:
-            if (u < 0x20) {
-                static constexpr char hex[] = "0123456789abcdef";
-                p = putText(p, "\\u00");
-                *p++ = hex[u >> 4];
-                *p++ = hex[u & 0xF];
-            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
-                p = putUtf8(p, QChar::surrogateToUcs4(u, units[i + 1]));
+        // Unit by unit to the end of this block.
+        const qsizetype blockEnd = std::min(n, i + plainBlock);
+        while (i < blockEnd) {
+            const char16_t u = units[i];
+            if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\' && u != slash) {
+                *p++ = char(u);
                 ++i;
-            } else if (QChar::isSurrogate(u)) {
-                // A lone surrogate has no UTF-8 form.
-                p = putUtf8(p, QChar::ReplacementCharacter);
-            } else {
-                p = putUtf8(p, u);
+                continue;
             }
+            if (!roomy) {
+                const qsizetype used = p - out.constData();
+                out.resize(used + 6 * (n - i) + 1);
+                p = out.data() + used;
+                roomy = true;
+            }
+            switch (u) {
+            case u'"':
+                p = putText(p, "\\\"");
+                break;
+            case u'\\':
+                p = putText(p, "\\\\");
+                break;
+            case u'/':
+                p = putText(p, "\\/");
+                break;
+            case u'\n':
+                p = putText(p, "\\n");
+                break;
+            case u'\r':
+                p = putText(p, "\\r");
+                break;
+            case u'\t':
+                p = putText(p, "\\t");
+                break;
+            case u'\b':
+                p = putText(p, "\\b");
+                break;
+            case u'\f':
+                p = putText(p, "\\f");
+                break;
+            default:
+                if (u < 0x20) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    p = putText(p, "\\u00");
+                    *p++ = hex[u >> 4];
+                    *p++ = hex[u & 0xF];
+                } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                    p = putUtf8(p, QChar::surrogateToUcs4(u, units[i + 1]));
+                    ++i;
+                } else if (QChar::isSurrogate(u)) {
+                    // A lone surrogate has no UTF-8 form.
+                    p = putUtf8(p, QChar::ReplacementCharacter);
+                } else {
+                    p = putUtf8(p, u);
+                }
+            }
+            ++i;
         }
     }
     *p++ = '"';

@@ -345,6 +345,37 @@ private Q_SLOTS:
         QCOMPARE(pocketItemsAreValid(items), valid);
     }
 
+    void trustedItemsAreNotCheckedAgain_data()
+    {
+        QTest::addColumn<QList<PocketItem>>("items");
+        QTest::addColumn<QList<PocketItem>>("trusted");
+        QTest::addColumn<bool>("valid");
+        const PocketItem a = note(u"hello"_s);
+        PocketItem retitled = a;
+        retitled.title = u"t "_s;
+        QTest::newRow("trusted and a new item") << QList {a, note(u"new"_s)} << QList {a} << true;
+        QTest::newRow("new item checked") << QList {a, note(u"a\u0000"_s)} << QList {a} << false;
+        QTest::newRow("same id, changed") << QList {retitled} << QList {a} << false;
+        QTest::newRow("same id twice") << QList {a, a} << QList {a} << false;
+        QList<PocketItem> full;
+        for (int i = 0; i < 5; ++i)
+            full.append(fileItem(pocket::maxItemBytes));
+        full.append(fileItem(1));
+        QTest::newRow("250 MB and 1 byte") << full << full.first(5) << false;
+        QList<PocketItem> many;
+        for (int i = 0; i < 101; ++i)
+            many.append(note(u"n"_s));
+        QTest::newRow("101 items") << many << many.first(100) << false;
+    }
+
+    void trustedItemsAreNotCheckedAgain()
+    {
+        QFETCH(QList<PocketItem>, items);
+        QFETCH(QList<PocketItem>, trusted);
+        QFETCH(bool, valid);
+        QCOMPARE(pocketItemsAreValid(items, trusted), valid);
+    }
+
     void indexRoundTripsWithSortedKeys()
     {
         const PocketItem text = note(u"a \"quoted\" / 😀 note\n"_s, itemId);

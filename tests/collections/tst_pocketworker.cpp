@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,10 +78,14 @@ class SwitchableIndexWriter final : public PocketIndexWriting {
 public:
     bool failing = false;
     int writes = 0;
+    // Runs before the real write: another process changing the index in the middle of a change.
+    std::function<void(const QString &path)> meddle;
     PocketResult<void> replaceIndex(
         const QString &path, const QByteArray &bytes, const std::optional<QByteArray> &expected) override
     {
         ++writes;
+        if (meddle)
+            meddle(path);
         if (failing)
             return std::unexpected(PocketFailure::platform(EIO));
         return AtomicPocketIndexWriter().replaceIndex(path, bytes, expected);
@@ -362,6 +367,23 @@ private Q_SLOTS:
         QCOMPARE(
             f.worker.addData(QByteArray(pocket::maxItemBytes + 1, 'x'), PocketKind::file, u"t"_s, u"bin"_s).error(),
             PocketFailure(PocketError::fileTooLarge));
+    }
+
+    void anIndexChangedDuringAChangeWins()
+    {
+        // Changed after the check at the start of the change, before the index is replaced: the
+        // check just before the rename refuses, and the copy goes again.
+        Fixture f;
+        f.seed({noteItem(u"one"_s)});
+        QVERIFY(f.worker.load().has_value());
+        const QByteArray theirs = contents(f.index()).replace(",", ", ");
+        f.writer->meddle = [&](const QString &path) { writeFile(path, theirs); };
+        QCOMPARE(f.worker.addData("abc", PocketKind::file, u"t"_s, u"txt"_s).error(),
+            PocketFailure(PocketError::changedStorage));
+        QCOMPARE(contents(f.index()), theirs);
+        QVERIFY(entriesOf(f.files()).isEmpty());
+        QCOMPARE(entriesOf(f.root), (QStringList {u"Files"_s, u"Trash"_s, u"index.json"_s}));
+        QCOMPARE(f.worker.entries().size(), 1);
     }
 
     void addFilesWalksTheChosenList()

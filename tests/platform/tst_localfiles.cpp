@@ -90,13 +90,25 @@ void tst_LocalFiles::readBounded()
     } else if (kind == u"directory") {
         QVERIFY(QDir().mkdir(target));
     }
-    const auto result = readBoundedFile(path, limit, {.allowHardLinks = allowHardLinks});
+    const BoundedReadOptions options {.allowHardLinks = allowHardLinks};
+    const auto result = readBoundedFile(path, limit, options);
     if (expectedError < 0) {
         QVERIFY(result.has_value());
         QCOMPARE(result->size(), QFileInfo(target).size());
+        // The comparison piece by piece agrees with the read, to the last byte.
+        QVERIFY(boundedFileEquals(path, *result, limit, options));
+        QVERIFY(!boundedFileEquals(path, QByteArray(*result + 'x'), limit, options));
+        if (!result->isEmpty()) {
+            QByteArray changed = *result;
+            changed.back() = char(changed.back() ^ 1);
+            QVERIFY(!boundedFileEquals(path, changed, limit, options));
+            QVERIFY(!boundedFileEquals(path, result->chopped(1), limit, options));
+        }
     } else {
         QVERIFY(!result.has_value());
         QCOMPARE(int(result.error()), expectedError);
+        // A file that may not be read equals nothing, not even what it holds.
+        QVERIFY(!boundedFileEquals(path, hundred, limit, options));
     }
 }
 
@@ -126,6 +138,19 @@ void tst_LocalFiles::changeDuringReadIsRefused()
     testing::afterReadChunk = nullptr;
     QVERIFY(!result.has_value());
     QCOMPARE(result.error(), LocalFileError::changedStorage);
+
+    // The same while comparing: the file no longer equals what it held when the comparison began.
+    const QByteArray before = QByteArray(70000, 'c') + "more";
+    writeFile(path, before);
+    testing::afterReadChunk = [](int) {
+        QFile f(target);
+        if (f.open(QIODevice::Append))
+            f.write("more");
+        testing::afterReadChunk = nullptr;
+    };
+    const bool equal = boundedFileEquals(path, before, 1 << 20);
+    testing::afterReadChunk = nullptr;
+    QVERIFY(!equal);
 }
 
 void tst_LocalFiles::plainRegularAndFolderTests()

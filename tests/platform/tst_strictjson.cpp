@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace plenk::platform;
+using namespace Qt::StringLiterals;
 
 class tst_StrictJson : public QObject {
     Q_OBJECT
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void writesInOrderAndReadsBack();
     void escapesSlashesOnlyWhenAsked();
     void sortsKeysAtEveryDepthWhenAsked();
+    void longStringsWrittenAsShortOnes_data();
+    void longStringsWrittenAsShortOnes();
 };
 
 void tst_StrictJson::uuid_data()
@@ -134,6 +137,57 @@ void tst_StrictJson::sortsKeysAtEveryDepthWhenAsked()
                    "\"version\":1}"));
     QCOMPARE(parseJson(json)->toMap().value(QStringLiteral("items")).toMap().value(QStringLiteral("z")),
         inner.value(QStringLiteral("z")));
+}
+
+void tst_StrictJson::longStringsWrittenAsShortOnes_data()
+{
+    // Plain runs are copied in blocks of 32 units: the unit that needs care sits before, on and
+    // after a block's edge, and far into a long text.
+    QTest::addColumn<qsizetype>("before");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("escapeSlashes");
+    QTest::addColumn<QByteArray>("written");
+    const struct {
+        const char *name;
+        QString unit;
+        bool escapeSlashes;
+        QByteArray written;
+    } units[] = {
+        {"quote", u"\""_s, false, "\\\""},
+        {"backslash", u"\\"_s, false, "\\\\"},
+        {"slash", u"/"_s, false, "/"},
+        {"escaped slash", u"/"_s, true, "\\/"},
+        {"line feed", u"\n"_s, false, "\\n"},
+        {"U+0001", QString(QChar(0x01)), false, "\\u0001"},
+        {"DEL", QString(QChar(0x7F)), false, "\x7f"},
+        {"e acute", u"\u00e9"_s, false, "\xc3\xa9"},
+        {"U+0100", QString(QChar(0x100)), false, "\xc4\x80"},
+        {"U+8000", QString(QChar(0x8000)), false, "\xe8\x80\x80"},
+        {"pair", u"\U0001F375"_s, false, "\xf0\x9f\x8d\xb5"},
+        {"lone surrogate", QString(QChar(0xD800)), false, "\xef\xbf\xbd"},
+    };
+    for (const auto &unit : units) {
+        for (const qsizetype before : {qsizetype(0), qsizetype(31), qsizetype(32), qsizetype(100000)}) {
+            QTest::addRow("%s after %lld", unit.name, qint64(before))
+                << before << unit.unit << unit.escapeSlashes << unit.written;
+        }
+    }
+}
+
+void tst_StrictJson::longStringsWrittenAsShortOnes()
+{
+    QFETCH(qsizetype, before);
+    QFETCH(QString, unit);
+    QFETCH(bool, escapeSlashes);
+    QFETCH(QByteArray, written);
+    const QString text = QString(before, u'a') + unit + QString(40, u'b');
+    QByteArray out = "x";
+    appendJsonString(out, text, {.escapeSlashes = escapeSlashes});
+    QCOMPARE(out, QByteArray("x\"" + QByteArray(before, 'a') + written + QByteArray(40, 'b') + '"'));
+    // A text made only of units that need care grows the output to its worst case.
+    out.clear();
+    appendJsonString(out, QString(QString(70, u'"') + unit), {.escapeSlashes = escapeSlashes});
+    QCOMPARE(out, QByteArray('"' + QByteArray("\\\"").repeated(70) + written + '"'));
 }
 
 QTEST_GUILESS_MAIN(tst_StrictJson)
