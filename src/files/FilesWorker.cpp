@@ -543,6 +543,12 @@ FilesResult<FileListing> FilesWorker::listNow(
     if (cancel())
         return std::unexpected(FileFailure::cancelled());
 
+    // Each report's entries are kept as they were sent and joined once at the end, so the
+    // complete listing never regrows entry by entry.
+    constexpr int reportEvery = 64;
+    QList<QList<FileEntry>> sent;
+    delta.entries.reserve(reportEvery);
+    const QString prefix = folder->path == u"/" ? folder->path : folder->path + u'/';
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(stream.get());
@@ -551,19 +557,20 @@ FilesResult<FileListing> FilesWorker::listNow(
                 return std::unexpected(FileFailure::posix(errno));
             break;
         }
-        const QByteArray bytes(entry->d_name);
+        const QByteArrayView bytes(entry->d_name);
         if (bytes == "." || bytes == "..") {
             if (cancel())
                 return std::unexpected(FileFailure::cancelled());
             continue;
         }
         ++total.scannedCount;
-        const QString name = QString::fromUtf8(bytes);
         // A name that is not UTF-8 has no faithful text: it is counted, never shown under a
-        // substitute that would name another item.
+        // substitute that would name another item. A leading byte order mark would be dropped
+        // by the decoding, so it does not round-trip either.
         bool kept = false;
-        if (name.toUtf8() == bytes) {
-            const QUrl url = urlForPath(childPath(folder->path, name));
+        if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) {
+            const QString name = QString::fromUtf8(bytes);
+            const QUrl url = urlForPath(prefix + name);
             bool hookPassed = true;
             if (m_beforeReadEntry) {
                 const auto hook = m_beforeReadEntry(url);
@@ -574,9 +581,8 @@ FilesResult<FileListing> FilesWorker::listNow(
             if (cancel())
                 return std::unexpected(FileFailure::cancelled());
             if (hookPassed) {
-                if (const auto stat = statAt(first.get(), bytes)) {
+                if (const auto stat = statAt(first.get(), entry->d_name)) {
                     if (auto made = entryFromStat(url, name, *stat)) {
-                        total.entries.append(*made);
                         delta.entries.append(std::move(*made));
                         kept = true;
                     }
@@ -585,11 +591,12 @@ FilesResult<FileListing> FilesWorker::listNow(
         }
         if (!kept)
             ++total.skippedCount;
-        if (total.scannedCount % 64 == 0) {
+        if (total.scannedCount % reportEvery == 0) {
             delta.scannedCount = total.scannedCount;
             delta.skippedCount = total.skippedCount;
             report(delta);
-            delta.entries.clear();
+            sent.append(std::exchange(delta.entries, {}));
+            delta.entries.reserve(reportEvery);
             if (cancel())
                 return std::unexpected(FileFailure::cancelled());
             const auto now = itemIdentity(folder->url);
@@ -608,6 +615,10 @@ FilesResult<FileListing> FilesWorker::listNow(
     delta.skippedCount = total.skippedCount;
     delta.isComplete = true;
     report(delta);
+    total.entries.reserve(total.scannedCount - total.skippedCount);
+    for (const QList<FileEntry> &entries : std::as_const(sent))
+        total.entries.append(entries);
+    total.entries.append(delta.entries);
     return total;
 }
 

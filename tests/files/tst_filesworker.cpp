@@ -243,6 +243,11 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(path(QStringLiteral("fifo")).toUtf8().constData(), 0600), 0);
         const QByteArray latin1 = path(QString()).toUtf8() + "caf\xe9";
         QVERIFY(::close(::open(latin1.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+        // Valid UTF-8, but decoding drops a leading byte order mark: the text would name another item.
+        const QByteArray marked = path(QString()).toUtf8()
+            + "\xef\xbb\xbf"
+              "a.txt";
+        QVERIFY(::close(::open(marked.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
         write(path(QStringLiteral("gone")));
         m_hook = [this](const QUrl &u) {
             if (u.fileName() == u"gone")
@@ -250,7 +255,8 @@ private Q_SLOTS:
             return FilesResult<void> {};
         };
         const auto listed = take(m_worker->list(m_full, QUrl::fromLocalFile(m_root), {}));
-        ::unlink(latin1.constData()); // a name the temporary folder's clean-up cannot spell
+        ::unlink(latin1.constData()); // names the temporary folder's clean-up cannot spell
+        ::unlink(marked.constData());
         QVERIFY(listed);
         QStringList names;
         for (const FileEntry &e : listed->entries)
@@ -258,8 +264,8 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names,
             (QStringList {QStringLiteral("a.txt:file"), QStringLiteral("link:link"), QStringLiteral("sub:folder")}));
-        QCOMPARE(listed->scannedCount, 6);
-        QCOMPARE(listed->skippedCount, 3);
+        QCOMPARE(listed->scannedCount, 7);
+        QCOMPARE(listed->skippedCount, 4);
         // The link was listed, never followed.
         QCOMPARE(
             take(m_worker->list(m_full, url(QStringLiteral("link")), {})).error().error, FilesError::linkTraversal);
