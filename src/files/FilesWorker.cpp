@@ -894,6 +894,25 @@ FilesResult<FileBatchResult> FilesWorker::performNow(
     if (seen.size() != entries.size())
         return fail(FilesError::tooManyItems);
 
+    // Several items trashed together skip the disk flush per record and sync the trash folders
+    // once at the end; a single item keeps its record on disk before it moves.
+    struct TrashBatch {
+        FileTrashProviding *trash;
+        explicit TrashBatch(FileTrashProviding *t)
+            : trash(t)
+        {
+            if (trash)
+                trash->beginBatch();
+        }
+        ~TrashBatch()
+        {
+            if (trash)
+                trash->endBatch();
+        }
+        TrashBatch(const TrashBatch &) = delete;
+        TrashBatch &operator=(const TrashBatch &) = delete;
+    } const batch(action.kind == FileBatchAction::Kind::trash && entries.size() > 1 ? m_trash.get() : nullptr);
+
     FileBatchResult result;
     for (const FileEntry &entry : entries) {
         // Once cancelled, this item and every later one fail without being touched.
@@ -986,7 +1005,12 @@ FilesResult<void> FilesWorker::undoNow(const FileRoot &root, const FileUndoRecor
 // -- The system trash -----------------------------------------------------------------------------
 
 struct SystemFileTrashProvider::Impl {
+    explicit Impl(platform::FreedesktopTrash::Options options = {})
+        : trash(std::move(options))
+    {
+    }
     platform::FreedesktopTrash trash;
+    std::optional<platform::TrashBatch> batch;
 };
 
 SystemFileTrashProvider::SystemFileTrashProvider()
@@ -997,7 +1021,7 @@ SystemFileTrashProvider::SystemFileTrashProvider()
 SystemFileTrashProvider::SystemFileTrashProvider(
     QString homeTrash, std::function<std::optional<QString>(quint64)> topdirForDevice)
     : m_impl(std::make_unique<Impl>(
-        Impl {platform::FreedesktopTrash({std::move(homeTrash), std::move(topdirForDevice), {}})}))
+        platform::FreedesktopTrash::Options {std::move(homeTrash), std::move(topdirForDevice), {}}))
 {
 }
 
@@ -1006,13 +1030,24 @@ SystemFileTrashProvider::~SystemFileTrashProvider() = default;
 FilesResult<FileTrashProviding::Trashed> SystemFileTrashProvider::trashItem(
     int parentFd, const QByteArray &name, const QUrl &url)
 {
-    const auto receipt = m_impl->trash.trash(parentFd, name, url.toLocalFile());
+    const auto receipt
+        = m_impl->trash.trash(parentFd, name, url.toLocalFile(), m_impl->batch ? &*m_impl->batch : nullptr);
     if (!receipt) {
         if (receipt.error().kind == platform::TrashFailure::Kind::crossVolume)
             return fail(FilesError::crossVolume);
         return std::unexpected(FileFailure::posix(receipt.error().error));
     }
     return Trashed {urlForPath(receipt->location), receipt->infoPath};
+}
+
+void SystemFileTrashProvider::beginBatch()
+{
+    m_impl->batch.emplace();
+}
+
+void SystemFileTrashProvider::endBatch()
+{
+    m_impl->batch.reset();
 }
 
 void SystemFileTrashProvider::forgetRestored(const QString &infoPath)

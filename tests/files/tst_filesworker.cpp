@@ -60,6 +60,8 @@ public:
         return result;
     }
     void forgetRestored(const QString &infoPath) override { m_inner->forgetRestored(infoPath); }
+    void beginBatch() override { m_inner->beginBatch(); }
+    void endBatch() override { m_inner->endBatch(); }
     std::function<void()> afterEach;
 
 private:
@@ -564,6 +566,38 @@ private Q_SLOTS:
             = take(m_worker->perform(m_full, {entry(QStringLiteral("sub/a.txt"))}, {FileBatchAction::Kind::trash, {}}));
         QCOMPARE(first.value().outcomes[0].destinationURL->fileName(), QStringLiteral("a.2.txt"));
         QCOMPARE(second.value().outcomes[0].destinationURL->fileName(), QStringLiteral("a.3.txt"));
+    }
+
+    void trashBatchWritesEveryRecord()
+    {
+        // Several items at once skip the flush per record: each still has its whole record, the
+        // batch holds no descriptor afterwards, and each comes back.
+        const QStringList names {QStringLiteral("a.txt"), QStringLiteral("c d.txt"), QStringLiteral("sub")};
+        write(path(names[1]), "gamma");
+        const QByteArray digest = digestOfTree(m_root);
+        QList<FileEntry> entries;
+        for (const QString &name : names)
+            entries.append(entry(name));
+        const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const auto before = openDescriptors();
+        const auto result = take(m_worker->perform(m_full, entries, {FileBatchAction::Kind::trash, {}}));
+        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(result.value().outcomes.size(), names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const FileItemOutcome &outcome = result->outcomes[i];
+            QVERIFY(outcome.undoRecord);
+            QFile record(outcome.undoRecord->trashInfoPath);
+            QVERIFY(record.open(QIODevice::ReadOnly));
+            const QByteArray text = record.readAll();
+            const QByteArray head
+                = "[Trash Info]\nPath=" + path(names[i]).toUtf8().toPercentEncoding("/") + "\nDeletionDate=";
+            QVERIFY2(text.startsWith(head), text.constData());
+            QVERIFY(text.endsWith('\n'));
+        }
+        for (const FileItemOutcome &outcome : result->outcomes)
+            QVERIFY(take(m_worker->undo(m_full, *outcome.undoRecord)));
+        QCOMPARE(digestOfTree(m_root), digest);
+        QCOMPARE(QDir(homeTrash() + QStringLiteral("/info")).count(), 2); // "." and ".."
     }
 
     void trashOnAnotherDevice_data()
