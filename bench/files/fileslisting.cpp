@@ -7,10 +7,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -53,7 +57,7 @@ void bareReaddirStatx(benchmark::State &state)
         benchmark::DoNotOptimize(count);
     }
 }
-BENCHMARK(bareReaddirStatx)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareReaddirStatx)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void workerListingAppliedOnMainThread(benchmark::State &state)
 {
@@ -63,12 +67,13 @@ void workerListingAppliedOnMainThread(benchmark::State &state)
         state.SkipWithError("cannot connect the folder");
         return;
     }
-    double firstReportMs = 0;
+    QList<double> firstReports;
     for (auto _ : state) {
         QList<FileEntry> shown;
         QElapsedTimer clock;
         clock.start();
         qint64 firstReport = -1;
+        QEventLoop loop;
         auto future = worker.list(*root, QUrl::fromLocalFile(folder()), [&](const FileListing &report) {
             QMetaObject::invokeMethod(
                 qApp,
@@ -79,14 +84,24 @@ void workerListingAppliedOnMainThread(benchmark::State &state)
                 },
                 Qt::QueuedConnection);
         });
-        while (!future.isFinished() || shown.size() < fileCount)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        firstReportMs += double(firstReport) / 1e6;
+        // The main thread sleeps until an event comes, as an application's would; the watcher's
+        // event is posted after the last report's, so every report is applied when it fires.
+        QFutureWatcher<FilesResult<FileListing>> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        loop.exec();
+        if (!future.result() || shown.size() != fileCount) {
+            state.SkipWithError("the listing did not finish");
+            return;
+        }
+        firstReports.append(double(firstReport) / 1e6);
         benchmark::DoNotOptimize(shown.size());
     }
-    state.counters["firstReportMs"] = firstReportMs / double(state.iterations());
+    std::sort(firstReports.begin(), firstReports.end());
+    state.counters["firstReportMs"] = firstReports.isEmpty() ? 0 : firstReports[firstReports.size() / 2];
 }
-BENCHMARK(workerListingAppliedOnMainThread)->Unit(benchmark::kMillisecond);
+// CPU time counts every thread: the worker's listing and the main thread's application.
+BENCHMARK(workerListingAppliedOnMainThread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

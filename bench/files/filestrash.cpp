@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -32,12 +33,15 @@ QString makeItems(const QTemporaryDir &dir)
     return root;
 }
 
+// Each round's folder is made and removed while the clock is paused: removing 500 restored items
+// is no part of trashing them.
 void gioTrash(benchmark::State &state)
 {
+    std::optional<QTemporaryDir> dir;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        const QString root = makeItems(dir);
+        dir.emplace();
+        const QString root = makeItems(*dir);
         state.ResumeTiming();
         for (int i = 0; i < itemCount; ++i) {
             GFile *file = g_file_new_for_path((root + QStringLiteral("/item-%1.txt").arg(i)).toUtf8().constData());
@@ -46,15 +50,16 @@ void gioTrash(benchmark::State &state)
         }
     }
 }
-BENCHMARK(gioTrash)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(gioTrash)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 void workerTrashAndRestore(benchmark::State &state)
 {
     FilesWorker worker;
+    std::optional<QTemporaryDir> dir;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        const QString root = makeItems(dir);
+        dir.emplace();
+        const QString root = makeItems(*dir);
         const auto connected = worker.connectRoot(QUrl::fromLocalFile(root), FileAccessMode::fullAccess, {}).result();
         QList<FileEntry> entries;
         for (int i = 0; i < itemCount; ++i)
@@ -69,7 +74,8 @@ void workerTrashAndRestore(benchmark::State &state)
         }
     }
 }
-BENCHMARK(workerTrashAndRestore)->Unit(benchmark::kMillisecond)->Iterations(3);
+// CPU time counts every thread, the worker's too.
+BENCHMARK(workerTrashAndRestore)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 } // namespace
 

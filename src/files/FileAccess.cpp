@@ -30,11 +30,13 @@ UniqueFd::~UniqueFd()
         ::close(m_fd);
 }
 
-FilesResult<ItemStat> statAt(int dirFd, const QByteArray &name)
+FilesResult<ItemStat> statAt(int dirFd, const char *name)
 {
     struct statx st { };
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.isEmpty() ? AT_EMPTY_PATH : 0);
-    if (::statx(dirFd, name.isEmpty() ? "" : name.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+    if (!name)
+        name = "";
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return std::unexpected(FileFailure::posix(errno));
     ItemStat stat;
     stat.type = st.stx_mode & S_IFMT;

@@ -44,8 +44,12 @@ struct ItemStat {
     qint64 modifiedNanoseconds = 0;
     FileItemIdentity identity;
 };
-// statx(dirFd, name, AT_SYMLINK_NOFOLLOW); an empty name stats the descriptor itself.
-[[nodiscard]] FilesResult<ItemStat> statAt(int dirFd, const QByteArray &name);
+// statx(dirFd, name, AT_SYMLINK_NOFOLLOW); an empty (or null) name stats the descriptor itself.
+[[nodiscard]] FilesResult<ItemStat> statAt(int dirFd, const char *name);
+[[nodiscard]] inline FilesResult<ItemStat> statAt(int dirFd, const QByteArray &name)
+{
+    return statAt(dirFd, name.constData());
+}
 
 // The access bracket over a saved bookmark. There is no sandbox here: access always starts, but
 // every caller still starts and stops exactly once, so an implementation that counts can hold

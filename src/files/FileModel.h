@@ -208,4 +208,7 @@ inline constexpr char filesRootsKey[] = "plenk.files.roots.v1";
 
 } // namespace plenk
 
+// Every member moves by its bytes (Qt's implicitly shared values, optionals of them), so a list
+// of entries grows by reallocating instead of moving entry by entry.
+Q_DECLARE_TYPEINFO(plenk::FileEntry, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(plenk::FileListing)

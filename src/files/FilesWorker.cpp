@@ -543,6 +543,12 @@ FilesResult<FileListing> FilesWorker::listNow(
     if (cancel())
         return std::unexpected(FileFailure::cancelled());
 
+    // Each report's entries are kept as they were sent and joined once at the end, so the
+    // complete listing never regrows entry by entry.
+    constexpr int reportEvery = 64;
+    QList<QList<FileEntry>> sent;
+    delta.entries.reserve(reportEvery);
+    const QString prefix = folder->path == u"/" ? folder->path : folder->path + u'/';
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(stream.get());
@@ -551,19 +557,20 @@ FilesResult<FileListing> FilesWorker::listNow(
                 return std::unexpected(FileFailure::posix(errno));
             break;
         }
-        const QByteArray bytes(entry->d_name);
+        const QByteArrayView bytes(entry->d_name);
         if (bytes == "." || bytes == "..") {
             if (cancel())
                 return std::unexpected(FileFailure::cancelled());
             continue;
         }
         ++total.scannedCount;
-        const QString name = QString::fromUtf8(bytes);
         // A name that is not UTF-8 has no faithful text: it is counted, never shown under a
-        // substitute that would name another item.
+        // substitute that would name another item. A leading byte order mark would be dropped
+        // by the decoding, so it does not round-trip either.
         bool kept = false;
-        if (name.toUtf8() == bytes) {
-            const QUrl url = urlForPath(childPath(folder->path, name));
+        if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) {
+            const QString name = QString::fromUtf8(bytes);
+            const QUrl url = urlForPath(prefix + name);
             bool hookPassed = true;
             if (m_beforeReadEntry) {
                 const auto hook = m_beforeReadEntry(url);
@@ -574,9 +581,8 @@ FilesResult<FileListing> FilesWorker::listNow(
             if (cancel())
                 return std::unexpected(FileFailure::cancelled());
             if (hookPassed) {
-                if (const auto stat = statAt(first.get(), bytes)) {
+                if (const auto stat = statAt(first.get(), entry->d_name)) {
                     if (auto made = entryFromStat(url, name, *stat)) {
-                        total.entries.append(*made);
                         delta.entries.append(std::move(*made));
                         kept = true;
                     }
@@ -585,11 +591,12 @@ FilesResult<FileListing> FilesWorker::listNow(
         }
         if (!kept)
             ++total.skippedCount;
-        if (total.scannedCount % 64 == 0) {
+        if (total.scannedCount % reportEvery == 0) {
             delta.scannedCount = total.scannedCount;
             delta.skippedCount = total.skippedCount;
             report(delta);
-            delta.entries.clear();
+            sent.append(std::exchange(delta.entries, {}));
+            delta.entries.reserve(reportEvery);
             if (cancel())
                 return std::unexpected(FileFailure::cancelled());
             const auto now = itemIdentity(folder->url);
@@ -608,6 +615,10 @@ FilesResult<FileListing> FilesWorker::listNow(
     delta.skippedCount = total.skippedCount;
     delta.isComplete = true;
     report(delta);
+    total.entries.reserve(total.scannedCount - total.skippedCount);
+    for (const QList<FileEntry> &entries : std::as_const(sent))
+        total.entries.append(entries);
+    total.entries.append(delta.entries);
     return total;
 }
 
@@ -883,6 +894,25 @@ FilesResult<FileBatchResult> FilesWorker::performNow(
     if (seen.size() != entries.size())
         return fail(FilesError::tooManyItems);
 
+    // Several items trashed together skip the disk flush per record and sync the trash folders
+    // once at the end; a single item keeps its record on disk before it moves.
+    struct TrashBatch {
+        FileTrashProviding *trash;
+        explicit TrashBatch(FileTrashProviding *t)
+            : trash(t)
+        {
+            if (trash)
+                trash->beginBatch();
+        }
+        ~TrashBatch()
+        {
+            if (trash)
+                trash->endBatch();
+        }
+        TrashBatch(const TrashBatch &) = delete;
+        TrashBatch &operator=(const TrashBatch &) = delete;
+    } const batch(action.kind == FileBatchAction::Kind::trash && entries.size() > 1 ? m_trash.get() : nullptr);
+
     FileBatchResult result;
     for (const FileEntry &entry : entries) {
         // Once cancelled, this item and every later one fail without being touched.
@@ -975,7 +1005,12 @@ FilesResult<void> FilesWorker::undoNow(const FileRoot &root, const FileUndoRecor
 // -- The system trash -----------------------------------------------------------------------------
 
 struct SystemFileTrashProvider::Impl {
+    explicit Impl(platform::FreedesktopTrash::Options options = {})
+        : trash(std::move(options))
+    {
+    }
     platform::FreedesktopTrash trash;
+    std::optional<platform::TrashBatch> batch;
 };
 
 SystemFileTrashProvider::SystemFileTrashProvider()
@@ -986,7 +1021,7 @@ SystemFileTrashProvider::SystemFileTrashProvider()
 SystemFileTrashProvider::SystemFileTrashProvider(
     QString homeTrash, std::function<std::optional<QString>(quint64)> topdirForDevice)
     : m_impl(std::make_unique<Impl>(
-        Impl {platform::FreedesktopTrash({std::move(homeTrash), std::move(topdirForDevice), {}})}))
+        platform::FreedesktopTrash::Options {std::move(homeTrash), std::move(topdirForDevice), {}}))
 {
 }
 
@@ -995,13 +1030,24 @@ SystemFileTrashProvider::~SystemFileTrashProvider() = default;
 FilesResult<FileTrashProviding::Trashed> SystemFileTrashProvider::trashItem(
     int parentFd, const QByteArray &name, const QUrl &url)
 {
-    const auto receipt = m_impl->trash.trash(parentFd, name, url.toLocalFile());
+    const auto receipt
+        = m_impl->trash.trash(parentFd, name, url.toLocalFile(), m_impl->batch ? &*m_impl->batch : nullptr);
     if (!receipt) {
         if (receipt.error().kind == platform::TrashFailure::Kind::crossVolume)
             return fail(FilesError::crossVolume);
         return std::unexpected(FileFailure::posix(receipt.error().error));
     }
     return Trashed {urlForPath(receipt->location), receipt->infoPath};
+}
+
+void SystemFileTrashProvider::beginBatch()
+{
+    m_impl->batch.emplace();
+}
+
+void SystemFileTrashProvider::endBatch()
+{
+    m_impl->batch.reset();
 }
 
 void SystemFileTrashProvider::forgetRestored(const QString &infoPath)

@@ -26,6 +26,10 @@ public:
     [[nodiscard]] virtual FilesResult<Trashed> trashItem(int parentFd, const QByteArray &name, const QUrl &url) = 0;
     // Drops the trash's record of an item that was brought back.
     virtual void forgetRestored(const QString &infoPath) = 0;
+    // Around several items trashed at once: a trash may then leave each item's record to the
+    // system's write-back instead of forcing it to disk item by item.
+    virtual void beginBatch() { }
+    virtual void endBatch() { }
 };
 
 // Shows items in the file manager and opens them in their usual applications. Called on the
@@ -140,6 +144,8 @@ public:
     ~SystemFileTrashProvider() override;
     FilesResult<Trashed> trashItem(int parentFd, const QByteArray &name, const QUrl &url) override;
     void forgetRestored(const QString &infoPath) override;
+    void beginBatch() override;
+    void endBatch() override;
 
 private:
     struct Impl;

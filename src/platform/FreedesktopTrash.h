@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace plenk::platform {
 
@@ -21,6 +22,32 @@ struct TrashFailure {
     enum class Kind { crossVolume, posix };
     Kind kind = Kind::posix;
     int error = 0;
+};
+
+// Many items trashed at once. Their ".trashinfo" records are written in full before each item
+// moves but left to the system's ordinary write-back, as GLib's g_file_trash leaves its own,
+// instead of costing a disk flush per item; flush() then makes the trash folders' names durable
+// in one go. A crash can at worst leave an item in a trash's "files" folder without a usable
+// record, which the trash format allows; the item is only ever renamed, so it is never lost.
+class TrashBatch {
+public:
+    TrashBatch() = default;
+    TrashBatch(const TrashBatch &) = delete;
+    TrashBatch &operator=(const TrashBatch &) = delete;
+    ~TrashBatch();
+    // Syncs each trash folder the batch wrote to, once.
+    void flush();
+
+private:
+    friend class FreedesktopTrash;
+    void hold(int folder); // not taken: a copy is kept when the folder is new to the batch
+
+    struct Folder {
+        int fd;
+        quint64 device;
+        quint64 inode;
+    };
+    std::vector<Folder> m_folders;
 };
 
 // Moves items to the freedesktop trash with descriptor-based calls. An item goes to the home
@@ -42,9 +69,10 @@ public:
     explicit FreedesktopTrash(Options options);
 
     // Trashes `name` inside the folder `parentFd` (any descriptor usable with *at() calls);
-    // `originalPath` is the item's absolute path, recorded in its trash info.
+    // `originalPath` is the item's absolute path, recorded in its trash info. Alone, the record
+    // is on disk before the item moves; in a batch, see TrashBatch.
     [[nodiscard]] std::expected<TrashReceipt, TrashFailure> trash(
-        int parentFd, const QByteArray &name, const QString &originalPath) const;
+        int parentFd, const QByteArray &name, const QString &originalPath, TrashBatch *batch = nullptr) const;
 
     [[nodiscard]] QString homeTrash() const { return m_options.homeTrash; }
 

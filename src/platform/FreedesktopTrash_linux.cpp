@@ -111,6 +111,37 @@ QByteArray candidateName(const QByteArray &name, int n)
 
 } // namespace
 
+TrashBatch::~TrashBatch()
+{
+    flush();
+}
+
+void TrashBatch::hold(int folder)
+{
+    struct statx st { };
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO, &st) != 0)
+        return;
+    const quint64 device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    for (const Folder &held : m_folders) {
+        if (held.device == device && held.inode == st.stx_ino)
+            return;
+    }
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0)
+        m_folders.push_back({copy, device, st.stx_ino});
+}
+
+void TrashBatch::flush()
+{
+    // The items' new names in "files" and their records' names in "info". A failure here leaves
+    // the items trashed, as durable as the system's write-back makes them.
+    for (const Folder &folder : m_folders) {
+        ::fsync(folder.fd);
+        ::close(folder.fd);
+    }
+    m_folders.clear();
+}
+
 struct FreedesktopTrash::Target {
     Fd files;
     Fd info;
@@ -232,7 +263,7 @@ std::expected<FreedesktopTrash::Target, TrashFailure> FreedesktopTrash::targetFo
 }
 
 std::expected<TrashReceipt, TrashFailure> FreedesktopTrash::trash(
-    int parentFd, const QByteArray &name, const QString &originalPath) const
+    int parentFd, const QByteArray &name, const QString &originalPath, TrashBatch *batch) const
 {
     const auto fail = [](int error) { return std::unexpected(TrashFailure {TrashFailure::Kind::posix, error}); };
     const auto item = statusAt(parentFd, name.constData());
@@ -273,7 +304,7 @@ std::expected<TrashReceipt, TrashFailure> FreedesktopTrash::trash(
             }
             written += count;
         }
-        if (!error && ::fsync(infoFile.get()) != 0)
+        if (!error && !batch && ::fsync(infoFile.get()) != 0)
             error = errno;
         if (!error)
             error = renameNoReplace(parentFd, name.constData(), target->files.get(), candidate.constData());
@@ -285,6 +316,10 @@ std::expected<TrashReceipt, TrashFailure> FreedesktopTrash::trash(
             if (error == EXDEV)
                 return std::unexpected(TrashFailure {TrashFailure::Kind::crossVolume, EXDEV});
             return fail(error);
+        }
+        if (batch) {
+            batch->hold(target->files.get());
+            batch->hold(target->info.get());
         }
         return TrashReceipt {target->folder + QStringLiteral("/files/") + QFile::decodeName(candidate),
             target->folder + QStringLiteral("/info/") + QFile::decodeName(infoName)};

@@ -60,6 +60,8 @@ public:
         return result;
     }
     void forgetRestored(const QString &infoPath) override { m_inner->forgetRestored(infoPath); }
+    void beginBatch() override { m_inner->beginBatch(); }
+    void endBatch() override { m_inner->endBatch(); }
     std::function<void()> afterEach;
 
 private:
@@ -243,6 +245,11 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(path(QStringLiteral("fifo")).toUtf8().constData(), 0600), 0);
         const QByteArray latin1 = path(QString()).toUtf8() + "caf\xe9";
         QVERIFY(::close(::open(latin1.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+        // Valid UTF-8, but decoding drops a leading byte order mark: the text would name another item.
+        const QByteArray marked = path(QString()).toUtf8()
+            + "\xef\xbb\xbf"
+              "a.txt";
+        QVERIFY(::close(::open(marked.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
         write(path(QStringLiteral("gone")));
         m_hook = [this](const QUrl &u) {
             if (u.fileName() == u"gone")
@@ -250,7 +257,8 @@ private Q_SLOTS:
             return FilesResult<void> {};
         };
         const auto listed = take(m_worker->list(m_full, QUrl::fromLocalFile(m_root), {}));
-        ::unlink(latin1.constData()); // a name the temporary folder's clean-up cannot spell
+        ::unlink(latin1.constData()); // names the temporary folder's clean-up cannot spell
+        ::unlink(marked.constData());
         QVERIFY(listed);
         QStringList names;
         for (const FileEntry &e : listed->entries)
@@ -258,8 +266,8 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names,
             (QStringList {QStringLiteral("a.txt:file"), QStringLiteral("link:link"), QStringLiteral("sub:folder")}));
-        QCOMPARE(listed->scannedCount, 6);
-        QCOMPARE(listed->skippedCount, 3);
+        QCOMPARE(listed->scannedCount, 7);
+        QCOMPARE(listed->skippedCount, 4);
         // The link was listed, never followed.
         QCOMPARE(
             take(m_worker->list(m_full, url(QStringLiteral("link")), {})).error().error, FilesError::linkTraversal);
@@ -558,6 +566,38 @@ private Q_SLOTS:
             = take(m_worker->perform(m_full, {entry(QStringLiteral("sub/a.txt"))}, {FileBatchAction::Kind::trash, {}}));
         QCOMPARE(first.value().outcomes[0].destinationURL->fileName(), QStringLiteral("a.2.txt"));
         QCOMPARE(second.value().outcomes[0].destinationURL->fileName(), QStringLiteral("a.3.txt"));
+    }
+
+    void trashBatchWritesEveryRecord()
+    {
+        // Several items at once skip the flush per record: each still has its whole record, the
+        // batch holds no descriptor afterwards, and each comes back.
+        const QStringList names {QStringLiteral("a.txt"), QStringLiteral("c d.txt"), QStringLiteral("sub")};
+        write(path(names[1]), "gamma");
+        const QByteArray digest = digestOfTree(m_root);
+        QList<FileEntry> entries;
+        for (const QString &name : names)
+            entries.append(entry(name));
+        const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const auto before = openDescriptors();
+        const auto result = take(m_worker->perform(m_full, entries, {FileBatchAction::Kind::trash, {}}));
+        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(result.value().outcomes.size(), names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const FileItemOutcome &outcome = result->outcomes[i];
+            QVERIFY(outcome.undoRecord);
+            QFile record(outcome.undoRecord->trashInfoPath);
+            QVERIFY(record.open(QIODevice::ReadOnly));
+            const QByteArray text = record.readAll();
+            const QByteArray head
+                = "[Trash Info]\nPath=" + path(names[i]).toUtf8().toPercentEncoding("/") + "\nDeletionDate=";
+            QVERIFY2(text.startsWith(head), text.constData());
+            QVERIFY(text.endsWith('\n'));
+        }
+        for (const FileItemOutcome &outcome : result->outcomes)
+            QVERIFY(take(m_worker->undo(m_full, *outcome.undoRecord)));
+        QCOMPARE(digestOfTree(m_root), digest);
+        QCOMPARE(QDir(homeTrash() + QStringLiteral("/info")).count(), 2); // "." and ".."
     }
 
     void trashOnAnotherDevice_data()
