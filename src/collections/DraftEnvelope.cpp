@@ -37,7 +37,8 @@ SavedDesk comparableContent(const SavedDesk &desk)
 
 bool finiteDates(const DeskDraft &draft)
 {
-    const auto finiteDesk = [](const SavedDesk &desk) { return !desk.lastOpenedAt || std::isfinite(*desk.lastOpenedAt); };
+    const auto finiteDesk
+        = [](const SavedDesk &desk) { return !desk.lastOpenedAt || std::isfinite(*desk.lastOpenedAt); };
     return std::isfinite(draft.createdAt) && std::isfinite(draft.updatedAt) && finiteDesk(draft.desk)
         && (!draft.base || finiteDesk(*draft.base));
 }
@@ -87,7 +88,8 @@ std::optional<DeskDraft> decodeDeskDraft(const QCborValue &value)
     const auto revision = jsonInteger(object, u"revision"_s);
     if (!id || !desk || !copyID || !pending || !shows || !createdAt || !updatedAt || !revision)
         return std::nullopt;
-    DeskDraft draft {*id, *desk, std::nullopt, *copyID, *pending, *shows, std::nullopt, *createdAt, *updatedAt, *revision};
+    DeskDraft draft {
+        *id, *desk, std::nullopt, *copyID, *pending, *shows, std::nullopt, *createdAt, *updatedAt, *revision};
     // Optional members: missing or null is absent, anything else must have the right type.
     const QCborValue base = object.value(u"base"_s);
     if (!base.isUndefined() && !base.isNull()) {
@@ -181,9 +183,8 @@ bool DeskDraft::isValid() const
     if (base && (base->id != desk.id || !base->isValid()))
         return false;
     if (replacingLinkID) {
-        const bool found = std::any_of(desk.resources.cbegin(), desk.resources.cend(), [&](const DeskResource &r) {
-            return r.id == *replacingLinkID && r.kind == DeskResourceKind::link;
-        });
+        const bool found = std::any_of(desk.resources.cbegin(), desk.resources.cend(),
+            [&](const DeskResource &r) { return r.id == *replacingLinkID && r.kind == DeskResourceKind::link; });
         if (!found)
             return false;
     }

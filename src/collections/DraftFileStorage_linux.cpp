@@ -56,7 +56,8 @@ std::expected<std::optional<QByteArray>, DraftError> DraftFileStorage::read()
     return std::optional<QByteArray>(std::move(*bytes));
 }
 
-std::expected<void, DraftError> DraftFileStorage::write(const QByteArray &bytes, const std::optional<QByteArray> &expected)
+std::expected<void, DraftError> DraftFileStorage::write(
+    const QByteArray &bytes, const std::optional<QByteArray> &expected)
 {
     if (bytes.size() > drafts::maxFileBytes)
         return fail(DraftError::tooLarge);

@@ -11,10 +11,9 @@ LocalDrafts::LocalDrafts(std::unique_ptr<DraftStorage> storage, Clock now, QObje
     : QObject(parent)
     , m_storage(storage ? std::move(storage)
                         : std::make_unique<DraftFileStorage>(
-                              DraftFileStorage::defaultPath(platform::AppPaths::fromEnvironment())))
-    , m_now(now ? std::move(now) : Clock([] {
-        return platform::unixToReference(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    }))
+                            DraftFileStorage::defaultPath(platform::AppPaths::fromEnvironment())))
+    , m_now(now ? std::move(now)
+                : Clock([] { return platform::unixToReference(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }))
 {
     load();
 }

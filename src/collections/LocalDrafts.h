@@ -24,8 +24,8 @@ namespace plenk {
 class LocalDrafts final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalDrafts)
-    Q_PROPERTY(QList<plenk::PocketDraft> pocketDrafts READ pocketDrafts WRITE setPocketDrafts NOTIFY
-            pocketDraftsChanged)
+    Q_PROPERTY(
+        QList<plenk::PocketDraft> pocketDrafts READ pocketDrafts WRITE setPocketDrafts NOTIFY pocketDraftsChanged)
     Q_PROPERTY(QList<plenk::DeskDraft> deskDrafts READ deskDrafts WRITE setDeskDrafts NOTIFY deskDraftsChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isAvailable READ isAvailable NOTIFY isAvailableChanged)

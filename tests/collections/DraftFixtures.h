@@ -3,6 +3,7 @@
 // Small drafts for the drafts tests: fixed ids, valid unless a test changes them.
 
 #include "collections/DraftEnvelope.h"
+#include "collections/DraftStorage.h"
 
 #include <QString>
 #include <QUuid>
@@ -96,5 +97,33 @@ inline DraftEnvelope envelopeOfSize(qsizetype target)
     result.desks.last().desk.note += QString(target - size(), u'x');
     return result;
 }
+
+// A drafts file in memory that counts its calls and fails when told to.
+class MemoryDraftStorage final : public DraftStorage {
+public:
+    std::optional<QByteArray> bytes;
+    std::optional<DraftError> readFailure;
+    std::optional<DraftError> writeFailure;
+    int reads = 0;
+    int writes = 0;
+
+    std::expected<std::optional<QByteArray>, DraftError> read() override
+    {
+        ++reads;
+        if (readFailure)
+            return std::unexpected(*readFailure);
+        return bytes;
+    }
+    std::expected<void, DraftError> write(const QByteArray &next, const std::optional<QByteArray> &expected) override
+    {
+        ++writes;
+        if (writeFailure)
+            return std::unexpected(*writeFailure);
+        if (bytes != expected && bytes != next)
+            return std::unexpected(DraftError::changedStorage);
+        bytes = next;
+        return {};
+    }
+};
 
 } // namespace draft_fixtures

@@ -80,8 +80,9 @@ void TstDraftEnvelope::validity_data()
     QTest::newRow("text of 100,001") << envelope({textDraft(QString(100'001, u'a'))}) << false;
     QTest::newRow("link of 8,193") << envelope({linkDraft(QString(8'193, u'a'))}) << false;
     QTest::newRow("NaN createdAt") << pocketWith([](PocketDraft &d) { d.createdAt = notANumber; }) << false;
-    QTest::newRow("infinite updatedAt")
-        << pocketWith([](PocketDraft &d) { d.updatedAt = std::numeric_limits<double>::infinity(); }) << false;
+    QTest::newRow("infinite updatedAt") << pocketWith([](PocketDraft &d) {
+        d.updatedAt = std::numeric_limits<double>::infinity();
+    }) << false;
     QTest::newRow("NaN desk draft date") << deskWith([](DeskDraft &d) { d.updatedAt = notANumber; }) << false;
 
     QTest::newRow("blank new desk, entry closed") << envelope({}, {newDeskDraft()}) << false;
@@ -215,11 +216,11 @@ void TstDraftEnvelope::decoding_data()
                             R"("resources":[]},"copyID":"00000000-0000-4000-8000-000000000003",)"
                             R"("pendingLinkText":"https://a.example","showsLinkEntry":true,%1)"
                             R"("createdAt":0,"updatedAt":0,"revision":1}]})";
-    QTest::newRow("null optionals") << QByteArray(desk).replace("%1", R"("base":null,"replacingLinkID":null,)")
-                                    << true << true;
+    QTest::newRow("null optionals") << QByteArray(desk).replace("%1", R"("base":null,"replacingLinkID":null,)") << true
+                                    << true;
     QTest::newRow("base of the wrong type") << QByteArray(desk).replace("%1", R"("base":[],)") << false << false;
-    QTest::newRow("showsLinkEntry as a number") << QByteArray(desk).replace("%1", "").replace("true", "1") << false
-                                                << false;
+    QTest::newRow("showsLinkEntry as a number")
+        << QByteArray(desk).replace("%1", "").replace("true", "1") << false << false;
 }
 
 void TstDraftEnvelope::decoding()
