@@ -2,6 +2,8 @@
 
 #include "app/DeferredServices.h"
 #include "app/PlenkStore.h"
+#include "app/standins/StandInCallLog.h"
+#include "collections/DraftFixtures.h"
 #include "platform/UserDefaults.h"
 #include "focus/FocusSessionFakes.h"
 #include "focus/notifications/FakeFocusNotificationProvider.h"
@@ -79,8 +81,10 @@ struct StoreFixture {
             .makeDeferredServices =
                 [this](platform::UserDefaults &d) {
                     ++deferredBuilds;
-                    auto keeper = std::make_unique<LocalDrafts>();
-                    keeper->setCallLog(&log);
+                    // The real drafts store over a drafts file in memory.
+                    auto storage = std::make_unique<draft_fixtures::MemoryDraftStorage>();
+                    draftStorage = storage.get();
+                    auto keeper = std::make_unique<LocalDrafts>(std::move(storage));
                     drafts = keeper.get();
                     return DeferredServices::make(d, {.drafts = std::move(keeper)});
                 },
@@ -127,6 +131,7 @@ struct StoreFixture {
     plenk::WelcomeState *welcome = nullptr;
     plenk::test::FakeKeepAwakeProvider *coffeeProvider = nullptr;
     plenk::LocalDrafts *drafts = nullptr;
+    draft_fixtures::MemoryDraftStorage *draftStorage = nullptr;
     FakeSystemHealthProvider *health = nullptr; // counts readings, each also "health.reading" in the log
     int deferredBuilds = 0;
     std::unique_ptr<plenk::PlenkStore> store;

@@ -47,8 +47,8 @@ QByteArray describe(const QString &path)
 
 QStringList temporaries(const QString &folder)
 {
-    return QDir(folder).entryList({QString::fromLatin1(DraftFileStorage::temporaryPrefix) + u'*'},
-        QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList(
+        {QString::fromLatin1(DraftFileStorage::temporaryPrefix) + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 const QString unavailable = draftErrorMessage(DraftError::unavailable);
@@ -72,7 +72,10 @@ private Q_SLOTS:
     void nothingToWriteReadsOnce();
 
 private:
-    std::unique_ptr<LocalDrafts> open() { return std::make_unique<LocalDrafts>(std::make_unique<DraftFileStorage>(m_file)); }
+    std::unique_ptr<LocalDrafts> open()
+    {
+        return std::make_unique<LocalDrafts>(std::make_unique<DraftFileStorage>(m_file));
+    }
 
     std::unique_ptr<QTemporaryDir> m_temporary;
     QString m_folder;
