@@ -48,8 +48,8 @@ QList<DeskDraft> largeDrafts(const QString &name)
                 u"/home/user/Documents/desk-%1/item-%2.txt"_s.arg(d).arg(r), QByteArray(64'000, char('a' + r)),
                 std::nullopt});
         }
-        drafts.append({QUuid::createUuid(), desk, base, QUuid::createUuid(), QString(), false, std::nullopt, 1.0,
-            2.0, 1});
+        drafts.append(
+            {QUuid::createUuid(), desk, base, QUuid::createUuid(), QString(), false, std::nullopt, 1.0, 2.0, 1});
     }
     return drafts;
 }
@@ -114,6 +114,22 @@ void BM_PrepareToCloseNothingUnsaved(benchmark::State &state)
         benchmark::DoNotOptimize(drafts.prepareToClose());
 }
 BENCHMARK(BM_PrepareToCloseNothingUnsaved)->Unit(benchmark::kMicrosecond);
+
+// The parts of a commit that are pure computation, for comparison.
+void BM_Encode(benchmark::State &state)
+{
+    const DraftEnvelope e {1, {}, largeDrafts(u"First"_s)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encodeDraftEnvelope(e));
+}
+BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
+void BM_Validate(benchmark::State &state)
+{
+    const DraftEnvelope e {1, {}, largeDrafts(u"First"_s)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.isValid());
+}
+BENCHMARK(BM_Validate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

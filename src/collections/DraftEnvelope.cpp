@@ -106,34 +106,141 @@ std::optional<DeskDraft> decodeDeskDraft(const QCborValue &value)
     return draft;
 }
 
-QCborMap encodePocketDraft(const PocketDraft &draft)
-{
-    QCborMap object;
-    object.insert(u"id"_s, uuidText(draft.id));
-    object.insert(u"kind"_s, pocketKindRawValue(draft.kind));
-    object.insert(u"text"_s, draft.text);
-    object.insert(u"createdAt"_s, draft.createdAt);
-    object.insert(u"updatedAt"_s, draft.updatedAt);
-    object.insert(u"revision"_s, draft.revision);
-    return object;
-}
+// The encoder writes straight into one buffer: at 8 MiB a tree of values would copy every
+// bookmark three times on the main thread. Keys in declared order, as the desks store writes them.
+class Writer {
+public:
+    explicit Writer(qsizetype estimate) { m_out.reserve(estimate); }
+    QByteArray take() { return std::move(m_out); }
 
-QCborMap encodeDeskDraft(const DeskDraft &draft)
+    void key(const char *name)
+    {
+        if (m_needsComma)
+            m_out += ',';
+        m_out += '"';
+        m_out += name;
+        m_out += "\":";
+        m_needsComma = false;
+    }
+    void open(char bracket)
+    {
+        if (m_needsComma)
+            m_out += ',';
+        m_out += bracket;
+        m_needsComma = false;
+    }
+    void close(char bracket)
+    {
+        m_out += bracket;
+        m_needsComma = true;
+    }
+    void text(const char *name, QStringView value)
+    {
+        key(name);
+        platform::appendJsonString(m_out, value);
+        m_needsComma = true;
+    }
+    void uuid(const char *name, const QUuid &value) { text(name, uuidText(value)); }
+    void number(const char *name, double value)
+    {
+        key(name);
+        platform::appendJsonNumber(m_out, value);
+        m_needsComma = true;
+    }
+    void integer(const char *name, qint64 value)
+    {
+        key(name);
+        m_out += QByteArray::number(value);
+        m_needsComma = true;
+    }
+    void boolean(const char *name, bool value)
+    {
+        key(name);
+        m_out += value ? "true" : "false";
+        m_needsComma = true;
+    }
+    // Base64 is plain ASCII with nothing to escape.
+    void bytes(const char *name, const QByteArray &value)
+    {
+        key(name);
+        m_out += '"';
+        m_out += value.toBase64();
+        m_out += '"';
+        m_needsComma = true;
+    }
+
+    void resource(const DeskResource &resource)
+    {
+        open('{');
+        uuid("id", resource.id);
+        text("name", resource.name);
+        text("kind", deskResourceKindText(resource.kind));
+        text("location", resource.location);
+        if (resource.bookmarkData)
+            bytes("bookmarkData", *resource.bookmarkData);
+        if (resource.bundleIdentifier)
+            text("bundleIdentifier", *resource.bundleIdentifier);
+        close('}');
+    }
+    void desk(const char *name, const SavedDesk &desk)
+    {
+        key(name);
+        open('{');
+        uuid("id", desk.id);
+        text("name", desk.name);
+        if (desk.spaceID)
+            text("spaceID", *desk.spaceID);
+        text("note", desk.note);
+        key("resources");
+        open('[');
+        for (const DeskResource &resource : desk.resources)
+            this->resource(resource);
+        close(']');
+        if (desk.lastOpenedAt)
+            number("lastOpenedAt", *desk.lastOpenedAt);
+        close('}');
+    }
+    void pocketDraft(const PocketDraft &draft)
+    {
+        open('{');
+        uuid("id", draft.id);
+        text("kind", pocketKindRawValue(draft.kind));
+        text("text", draft.text);
+        number("createdAt", draft.createdAt);
+        number("updatedAt", draft.updatedAt);
+        integer("revision", draft.revision);
+        close('}');
+    }
+    void deskDraft(const DeskDraft &draft)
+    {
+        open('{');
+        uuid("id", draft.id);
+        desk("desk", draft.desk);
+        if (draft.base)
+            desk("base", *draft.base);
+        uuid("copyID", draft.copyID);
+        text("pendingLinkText", draft.pendingLinkText);
+        boolean("showsLinkEntry", draft.showsLinkEntry);
+        if (draft.replacingLinkID)
+            uuid("replacingLinkID", *draft.replacingLinkID);
+        number("createdAt", draft.createdAt);
+        number("updatedAt", draft.updatedAt);
+        integer("revision", draft.revision);
+        close('}');
+    }
+
+private:
+    QByteArray m_out;
+    bool m_needsComma = false;
+};
+
+qsizetype deskEstimate(const SavedDesk &desk)
 {
-    QCborMap object;
-    object.insert(u"id"_s, uuidText(draft.id));
-    object.insert(u"desk"_s, draft.desk.toJsonObject());
-    if (draft.base)
-        object.insert(u"base"_s, draft.base->toJsonObject());
-    object.insert(u"copyID"_s, uuidText(draft.copyID));
-    object.insert(u"pendingLinkText"_s, draft.pendingLinkText);
-    object.insert(u"showsLinkEntry"_s, draft.showsLinkEntry);
-    if (draft.replacingLinkID)
-        object.insert(u"replacingLinkID"_s, uuidText(*draft.replacingLinkID));
-    object.insert(u"createdAt"_s, draft.createdAt);
-    object.insert(u"updatedAt"_s, draft.updatedAt);
-    object.insert(u"revision"_s, draft.revision);
-    return object;
+    qsizetype size = 200 + 3 * (desk.name.size() + desk.note.size());
+    for (const DeskResource &resource : desk.resources)
+        size += 200 + 3 * (resource.name.size() + resource.location.size())
+            + resource.bookmarkData.value_or(QByteArray()).size() * 4 / 3;
+    return size;
 }
 
 } // namespace
@@ -232,23 +339,33 @@ bool DraftEnvelope::fitsStorage() const
 
 std::optional<QByteArray> encodeDraftEnvelope(const DraftEnvelope &envelope)
 {
-    QCborArray pocketList;
+    qsizetype estimate = 64;
     for (const PocketDraft &draft : envelope.pocket) {
         if (!std::isfinite(draft.createdAt) || !std::isfinite(draft.updatedAt))
             return std::nullopt;
-        pocketList.append(encodePocketDraft(draft));
+        estimate += 200 + 3 * draft.text.size();
     }
-    QCborArray deskList;
     for (const DeskDraft &draft : envelope.desks) {
         if (!finiteDates(draft))
             return std::nullopt;
-        deskList.append(encodeDeskDraft(draft));
+        estimate += 300 + 3 * draft.pendingLinkText.size() + deskEstimate(draft.desk)
+            + (draft.base ? deskEstimate(*draft.base) : 0);
     }
-    QCborMap root;
-    root.insert(u"version"_s, envelope.version);
-    root.insert(u"pocket"_s, pocketList);
-    root.insert(u"desks"_s, deskList);
-    return platform::toJson(root);
+    Writer out(estimate);
+    out.open('{');
+    out.integer("version", envelope.version);
+    out.key("pocket");
+    out.open('[');
+    for (const PocketDraft &draft : envelope.pocket)
+        out.pocketDraft(draft);
+    out.close(']');
+    out.key("desks");
+    out.open('[');
+    for (const DeskDraft &draft : envelope.desks)
+        out.deskDraft(draft);
+    out.close(']');
+    out.close('}');
+    return out.take();
 }
 
 std::optional<DraftEnvelope> decodeDraftEnvelope(const QByteArray &bytes)

@@ -98,8 +98,9 @@ std::expected<void, DraftError> DraftFileStorage::write(
         return fail(DraftError::storageFailure);
     if (!platform::isPlainRegularFile(m_path))
         return fail(DraftError::unavailable);
-    const auto readBack = platform::readBoundedFile(m_path, drafts::maxFileBytes);
-    if (!readBack || *readBack != bytes)
+    // Compared as it is read back, without a second copy of 8 MiB on the main thread.
+    const auto readBack = platform::storedFileEquals(m_path, options.read, bytes);
+    if (!readBack || !*readBack)
         return fail(DraftError::storageFailure);
     return {};
 }

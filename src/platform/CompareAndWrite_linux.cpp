@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,24 +81,68 @@ std::expected<std::optional<QByteArray>, StoredFileFailure> readStoredFile(
     return std::optional<QByteArray>(std::move(bytes));
 }
 
+std::expected<bool, StoredFileFailure> storedFileEquals(
+    const QString &path, const StoredFileReadOptions &options, const std::optional<QByteArray> &expected)
+{
+    if (!passesPathTest(path))
+        return fail(StoredFileError::unreadable);
+    const Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (file.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return !expected.has_value();
+        return fail(StoredFileError::unreadable);
+    }
+    struct stat st { };
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || (options.singleLink && st.st_nlink != 1))
+        return fail(StoredFileError::unreadable);
+    if (st.st_size > options.limit)
+        return fail(StoredFileError::tooLarge);
+    if (!expected || st.st_size != expected->size())
+        return false;
+    std::array<char, 65536> buffer {};
+    qsizetype compared = 0;
+    while (true) {
+        const ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(StoredFileError::unreadable);
+        }
+        if (n == 0)
+            return compared == expected->size();
+        // More bytes than expected: the file grew.
+        if (n > expected->size() - compared)
+            return false;
+        if (std::memcmp(buffer.data(), expected->constData() + compared, size_t(n)) != 0)
+            return false;
+        compared += n;
+    }
+}
+
 std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, const QByteArray &bytes,
     const std::optional<QByteArray> &expected, const CompareAndWriteOptions &options)
 {
     if (bytes.size() > options.read.limit)
         return fail(StoredFileError::tooLarge);
-    const auto current = readStoredFile(path, options.read);
-    if (!current)
-        return std::unexpected(current.error());
-    if (options.acceptIdentical && *current == bytes) {
-        // Already in place: make sure it is on the disk, and make no temporary file.
-        const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (file.fd < 0)
-            return fail(StoredFileError::changed);
-        if (::fsync(file.fd) != 0)
-            return fail(StoredFileError::writeFailed, errno);
-        return {};
+    if (options.acceptIdentical) {
+        const auto identical = storedFileEquals(path, options.read, bytes);
+        if (!identical)
+            return std::unexpected(identical.error());
+        if (*identical) {
+            // Already in place: make sure it is on the disk, and make no temporary file.
+            const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (file.fd < 0)
+                return fail(StoredFileError::changed);
+            if (::fsync(file.fd) != 0)
+                return fail(StoredFileError::writeFailed, errno);
+            return {};
+        }
     }
-    if (*current != expected)
+    const auto matches = storedFileEquals(path, options.read, expected);
+    if (!matches)
+        return std::unexpected(matches.error());
+    if (!*matches)
         return fail(StoredFileError::changed);
     if (options.prepareFolder && !options.prepareFolder())
         return fail(StoredFileError::unreadable);
@@ -110,10 +155,10 @@ std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, 
             options.beforeLastCheck();
         if (!options.checkBeforeRename)
             return true;
-        const auto again = readStoredFile(path, options.read);
+        const auto again = storedFileEquals(path, options.read, expected);
         if (!again)
             lastCheckFailure = again.error();
-        else if (*again != expected)
+        else if (!*again)
             lastCheckFailure = StoredFileFailure {StoredFileError::changed, 0};
         return !lastCheckFailure;
     };
@@ -124,10 +169,10 @@ std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, 
     if (!written.ok())
         return fail(StoredFileError::writeFailed, written.error);
     if (options.readBack) {
-        const auto readBack = readStoredFile(path, options.read);
+        const auto readBack = storedFileEquals(path, options.read, bytes);
         if (!readBack)
             return std::unexpected(readBack.error());
-        if (*readBack != bytes)
+        if (!*readBack)
             return fail(StoredFileError::writeFailed, EIO);
     }
     return {};
