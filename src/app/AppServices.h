@@ -5,7 +5,7 @@
 // by the real header is all the store needs.
 
 #include "app/standins/HeldServiceStandIns.h"
-#include "app/standins/WelcomeStandIns.h"
+#include "collections/LocalDrafts.h"
 #include "focus/FocusClock.h"
 #include "games/minesweeper/MinesweeperSession.h"
 #include "home/DashboardLayout.h"
@@ -31,8 +31,5 @@
 namespace plenk {
 
 // Computer utilities
-
-// Drafts
-using LocalDrafts = LocalDraftsStandIn;
 
 } // namespace plenk

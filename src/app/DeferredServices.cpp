@@ -17,6 +17,7 @@ std::unique_ptr<DeferredServices> DeferredServices::make(platform::UserDefaults 
         ? std::move(parts.pocket)
         : std::make_unique<PocketStore>(pocketRootPath(platform::AppPaths::fromEnvironment()),
             std::make_shared<SystemPocketSecurityScope>(), std::make_shared<AtomicPocketIndexWriter>());
+    // The drafts read their file now, with the default storage and the system clock.
     services->m_drafts = parts.drafts ? std::move(parts.drafts) : std::make_unique<LocalDrafts>();
     // Capture restores its stored folder connection only; nothing is scanned.
     services->m_captureInbox = std::make_unique<CaptureFolderInbox>(

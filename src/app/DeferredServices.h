@@ -30,8 +30,9 @@ public:
         std::unique_ptr<TodayProviding> todayProvider {};
     };
 
-    // Builds every member. None touches the disk or the bus beyond reading its settings: Pocket
-    // is created under the data root unloaded, Today reads only while active and shown.
+    // Builds every member. None touches the disk or the bus beyond reading its settings and the
+    // drafts file: Pocket is created under the data root unloaded, Today reads only while active
+    // and shown.
     [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults, Parts parts);
     [[nodiscard]] static std::unique_ptr<DeferredServices> make(platform::UserDefaults &defaults);
     ~DeferredServices();

@@ -54,13 +54,17 @@ enum class PocketError {
 
 enum class CaptureError; // collections/CapturePacket.h
 [[nodiscard]] QString captureErrorSentence(CaptureError error);
+enum class DraftError; // collections/PocketDraft.h
+[[nodiscard]] QString draftErrorMessage(DraftError error);
 
 // A failure of a Pocket operation: one of Pocket's own cases, a capture's case (importing a
-// capture), or an error of the system (an errno value) passed on as it was reported.
+// capture), a draft's case (saving a draft), or an error of the system (an errno value) passed
+// on as it was reported.
 struct PocketFailure {
     std::optional<PocketError> error;
     int platformError = 0;
     std::optional<CaptureError> captureError;
+    std::optional<DraftError> draftError;
 
     PocketFailure(PocketError e) // NOLINT(google-explicit-constructor): a case is a failure
         : error(e)
@@ -80,13 +84,23 @@ struct PocketFailure {
         failure.captureError = e;
         return failure;
     }
+    [[nodiscard]] static PocketFailure draft(DraftError e)
+    {
+        PocketFailure failure(PocketError::storageFailure);
+        failure.error.reset();
+        failure.draftError = e;
+        return failure;
+    }
     [[nodiscard]] bool is(PocketError e) const { return error == e; }
     [[nodiscard]] bool is(CaptureError e) const { return captureError == e; }
+    [[nodiscard]] bool is(DraftError e) const { return draftError == e; }
     // A system error shows the storage failure's sentence.
     [[nodiscard]] QString sentence() const
     {
         if (captureError)
             return captureErrorSentence(*captureError);
+        if (draftError)
+            return draftErrorMessage(*draftError);
         return pocketErrorSentence(error.value_or(PocketError::storageFailure));
     }
     friend bool operator==(const PocketFailure &, const PocketFailure &) = default;

@@ -110,6 +110,16 @@ QFuture<void> PocketStore::load()
         [this](const Outcome &) { setHasLoaded(true); });
 }
 
+QFuture<void> PocketStore::saveDraft(const PocketDraft &draft)
+{
+    return run(
+        [draft](PocketWorker &worker) {
+            const auto saved = worker.saveDraft(draft);
+            return saved ? Outcome {{}, *saved, {}, 0} : Outcome {saved.error(), {}, {}, 0};
+        },
+        [this](const Outcome &) { setStatusMessage(u"Saved to Pocket."_s); });
+}
+
 QFuture<void> PocketStore::addFiles(const QStringList &paths)
 {
     return run(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collections/CapturePacket.h"
+#include "collections/PocketDraft.h"
 #include "collections/PocketItem.h"
 
 #include <QFuture>
@@ -52,6 +53,8 @@ public:
     void setBusy(bool busy);
 
     QFuture<void> load();
+    // Saves a note or link draft as an item (nothing is written when it is already there).
+    QFuture<void> saveDraft(const PocketDraft &draft);
     QFuture<void> addFiles(const QStringList &paths);
     QFuture<void> addData(const QByteArray &bytes, PocketKind kind, const QString &title, const QString &extension);
     // Ends with alreadyInPocket(true) when the capture was there before, and writes nothing then.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collections/CapturePacket.h"
+#include "collections/PocketDraft.h"
 #include "collections/PocketItem.h"
 
 #include <QList>
@@ -99,6 +100,9 @@ public:
         QString rootPath, std::shared_ptr<PocketSecurityScope> scope, std::shared_ptr<PocketIndexWriting> indexWriter);
 
     [[nodiscard]] PocketResult<QList<PocketItem>> load();
+    // Saves a note or link draft as an item with the draft's id. Saving it again unchanged
+    // writes nothing; a different item under that id is DraftError::destinationConflict.
+    [[nodiscard]] PocketResult<QList<PocketItem>> saveDraft(const PocketDraft &draft);
     [[nodiscard]] PocketResult<PocketAddFilesResult> addFiles(const QStringList &paths);
     [[nodiscard]] PocketResult<void> addData(
         const QByteArray &bytes, PocketKind kind, const QString &title, const QString &extension);

@@ -2,6 +2,7 @@
 
 #include "collections/CaptureItem.h"
 #include "collections/TextHelpers.h"
+#include "collections/UrlParts.h"
 #include "platform/AppPaths.h"
 #include "platform/CompareAndWrite.h"
 #include "platform/DurableFile.h"
@@ -517,6 +518,50 @@ PocketResult<void> PocketWorker::reconcile(const QList<PocketItem> &items) const
     if (!trashNames->isEmpty())
         syncFolder(trashPath());
     return {};
+}
+
+PocketResult<QList<PocketItem>> PocketWorker::saveDraft(const PocketDraft &draft)
+{
+    if (auto unchanged = checkStorageUnchanged(); !unchanged)
+        return fail(unchanged.error());
+    if (!draft.isValid() || trimWhitespace(draft.text).isEmpty())
+        return fail(PocketError::invalidText);
+    QString text;
+    QString title;
+    if (draft.kind == PocketKind::link) {
+        auto link = normalizedLink(draft.text);
+        if (!link)
+            return fail(link.error());
+        text = std::move(*link);
+        const auto parts = splitUrl(text);
+        QString host = parts ? parts->host : QString();
+        if (host.startsWith(u'[') && host.endsWith(u']'))
+            host = host.mid(1, host.size() - 2);
+        // A legal host can be longer than a title may be; it is cut like any other title.
+        title = host.isEmpty() ? u"Saved link"_s : pocketTitle(percentDecoded(host).value_or(host));
+    } else {
+        auto note = validatedNoteText(draft.text);
+        if (!note)
+            return fail(note.error());
+        text = std::move(*note);
+        title = pocketTitle(stringPrefix(pocket::noteTitleCharacters, text));
+    }
+    const qint64 byteCount = text.toUtf8().size();
+    const PocketItem item {draft.id, draft.kind, title, draft.createdAt, text, std::nullopt, byteCount};
+    const auto found
+        = std::find_if(m_entries.cbegin(), m_entries.cend(), [&](const auto &e) { return e.id == item.id; });
+    if (found != m_entries.cend()) {
+        if (*found == item)
+            return m_entries;
+        return fail(PocketFailure::draft(DraftError::destinationConflict));
+    }
+    if (auto capacity = checkCapacity(byteCount); !capacity)
+        return fail(capacity.error());
+    QList<PocketItem> next = m_entries;
+    next.append(item);
+    if (auto written = writeIndex(next); !written)
+        return fail(written.error());
+    return m_entries;
 }
 
 PocketResult<PocketAddFilesResult> PocketWorker::addFiles(const QStringList &paths)

@@ -39,6 +39,11 @@ struct StoredFileReadOptions {
 [[nodiscard]] std::expected<std::optional<QByteArray>, StoredFileFailure> readStoredFile(
     const QString &path, const StoredFileReadOptions &options);
 
+// Whether the file at `path` holds exactly `expected` (nullopt: nothing is there), with the same
+// refusals as readStoredFile. Compares in small chunks, so no copy of the file is made.
+[[nodiscard]] std::expected<bool, StoredFileFailure> storedFileEquals(
+    const QString &path, const StoredFileReadOptions &options, const std::optional<QByteArray> &expected);
+
 struct CompareAndWriteOptions {
     StoredFileReadOptions read;
     // The temporary file is made in the file's own folder with this prefix.

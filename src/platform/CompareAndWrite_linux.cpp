@@ -155,6 +155,16 @@ std::expected<std::optional<QByteArray>, StoredFileFailure> readStoredFile(
     return std::optional<QByteArray>(std::move(bytes));
 }
 
+std::expected<bool, StoredFileFailure> storedFileEquals(
+    const QString &path, const StoredFileReadOptions &options, const std::optional<QByteArray> &expected)
+{
+    const auto match = matchStoredFile(path, options, expected, nullptr);
+    if (!match)
+        return match.error().error == StoredFileError::changed ? std::expected<bool, StoredFileFailure>(false)
+                                                               : std::unexpected(match.error());
+    return match->absent ? !expected : match->isFirst;
+}
+
 std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, const QByteArray &bytes,
     const std::optional<QByteArray> &expected, const CompareAndWriteOptions &options)
 {

@@ -2,6 +2,8 @@
 
 #include "app/DeferredServices.h"
 #include "app/PlenkStore.h"
+#include "app/standins/StandInCallLog.h"
+#include "collections/DraftFixtures.h"
 #include "platform/UserDefaults.h"
 #include "focus/FocusSessionFakes.h"
 #include "focus/notifications/FakeFocusNotificationProvider.h"
@@ -79,8 +81,17 @@ struct StoreFixture {
             .makeDeferredServices =
                 [this](platform::UserDefaults &d) {
                     ++deferredBuilds;
-                    auto keeper = std::make_unique<LocalDrafts>();
-                    keeper->setCallLog(&log);
+                    // The real drafts store over a drafts file in memory, or on disk when a
+                    // test named one before the services were built.
+                    std::unique_ptr<DraftStorage> storage;
+                    if (draftsFile.isEmpty()) {
+                        auto memory = std::make_unique<draft_fixtures::MemoryDraftStorage>();
+                        draftStorage = memory.get();
+                        storage = std::move(memory);
+                    } else {
+                        storage = std::make_unique<DraftFileStorage>(draftsFile);
+                    }
+                    auto keeper = std::make_unique<LocalDrafts>(std::move(storage));
                     drafts = keeper.get();
                     return DeferredServices::make(d, {.drafts = std::move(keeper)});
                 },
@@ -127,6 +138,8 @@ struct StoreFixture {
     plenk::WelcomeState *welcome = nullptr;
     plenk::test::FakeKeepAwakeProvider *coffeeProvider = nullptr;
     plenk::LocalDrafts *drafts = nullptr;
+    draft_fixtures::MemoryDraftStorage *draftStorage = nullptr; // none when draftsFile is set
+    QString draftsFile;
     FakeSystemHealthProvider *health = nullptr; // counts readings, each also "health.reading" in the log
     int deferredBuilds = 0;
     std::unique_ptr<plenk::PlenkStore> store;

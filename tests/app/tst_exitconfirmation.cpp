@@ -3,10 +3,15 @@
 #include "app/DeferredServices.h"
 #include "app/ExitAlertPresenter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using plenk::ExitAlert;
@@ -33,33 +38,31 @@ struct RecordingPresenter final : ExitAlertPresenter {
     std::function<void()> whileShown;
 };
 
-// The drafts' side of each case: how many writes fail from now on and the reason they give.
-// The one place that knows how the drafts are made to fail.
+// The drafts' side of each case: one unsaved draft, and how many writes of the drafts file fail
+// from now on.
 struct FailingDrafts {
-    FailingDrafts(StoreFixture &fixture, int failures, const QString &reason)
-        : drafts(*fixture.drafts)
+    FailingDrafts(StoreFixture &fixture, int failures)
+        : storage(*fixture.draftStorage)
+        , remaining(failures)
     {
-        drafts.setHasUnsavedChanges(failures > 0);
-        drafts.setAllowsClosing(failures == 0);
-        drafts.setErrorMessage(reason.isNull() ? std::nullopt : std::optional(reason));
-        remaining = failures;
+        fixture.drafts->setPocketDrafts({draft_fixtures::textDraft()});
+        if (failures > 0)
+            storage.writeFailure = plenk::DraftError::storageFailure;
     }
-    // Called before each write the store asks for.
+    // Called while an alert is up, before the store may ask for the next write.
     void nextWrite()
     {
-        if (remaining > 0 && --remaining == 0) { // the way is clear again
-            drafts.setAllowsClosing(true);
-            drafts.setErrorMessage(std::nullopt);
-        }
+        if (remaining > 0 && --remaining == 0) // the way is clear again
+            storage.writeFailure.reset();
     }
 
-    plenk::LocalDrafts &drafts;
+    draft_fixtures::MemoryDraftStorage &storage;
     int remaining = 0;
 };
 
 int draftWrites(const StoreFixture &fixture)
 {
-    return int(fixture.log.entries().count(u"drafts.prepareToClose"_s));
+    return fixture.draftStorage->writes;
 }
 
 } // namespace
@@ -71,6 +74,7 @@ private Q_SLOTS:
     void confirmExit_data();
     void confirmExit();
     void askedAgainFromItsOwnAlert();
+    void folderInTheDraftsFileWay();
 };
 
 void tst_ExitConfirmation::withoutDeferredServicesNothingIsAsked()
@@ -99,7 +103,6 @@ void tst_ExitConfirmation::confirmExit_data()
     QTest::addColumn<bool>("pocketBusy");
     QTest::addColumn<bool>("desksBusy");
     QTest::addColumn<int>("draftFailures");
-    QTest::addColumn<QString>("draftsReason"); // null: no message
     QTest::addColumn<int>("hookRefusals"); // -1: no leave hook
     QTest::addColumn<bool>("tryAgain");
     QTest::addColumn<bool>("expected");
@@ -109,44 +112,44 @@ void tst_ExitConfirmation::confirmExit_data()
 
     const QString quitting = u"quitting Plenk"_s;
     const QString closing = u"closing this window"_s;
-    const QString reason = u"Plenk could not save the draft on this computer."_s;
+    const QString reason = u"This edit is still only in this window. Plenk could not protect its draft on this "
+                           u"computer. Keep editing or retry after checking storage access."_s;
     const QStringList busyQuitting {u"busy|Plenk is finishing your current action.|Please wait for it to finish before "
                                     u"quitting Plenk. Your editor stays open."_s};
     const QString unsaved = u"unsaved|Your latest draft has not been saved.|"_s;
     const QString fallback = u"The local draft could not be written."_s;
 
-    QTest::newRow("nothing unsaved") << quitting << false << false << 0 << QString() << -1 << false << true
+    QTest::newRow("drafts written") << quitting << false << false << 0 << -1 << false << true
                                      << QStringList() << 1 << 0;
-    QTest::newRow("pocket busy") << quitting << true << false << 1 << reason << -1 << false << false << busyQuitting
+    QTest::newRow("pocket busy") << quitting << true << false << 1 << -1 << false << false << busyQuitting
                                  << 0 << 0;
-    QTest::newRow("desks busy") << quitting << false << true << 0 << QString() << -1 << false << false << busyQuitting
+    QTest::newRow("desks busy") << quitting << false << true << 0 << -1 << false << false << busyQuitting
                                 << 0 << 0;
     QTest::newRow("both busy, one alert, hook not asked")
-        << closing << true << true << 0 << QString() << 1 << false << false
+        << closing << true << true << 0 << 1 << false << false
         << QStringList {u"busy|Plenk is finishing your current action.|Please wait for it to finish before closing "
                         u"this window. Your editor stays open."_s}
         << 0 << 0;
     QTest::newRow("unwritable, keep editing")
-        << closing << false << false << 1 << reason << -1 << false << false
+        << closing << false << false << 1 << -1 << false << false
         << QStringList {unsaved + reason
                + u" Keep editing or deliberately discard the draft before closing this window."_s}
         << 1 << 0;
-    QTest::newRow("unwritable without a reason, try again succeeds")
-        << quitting << false << false << 1 << QString() << -1 << true << true
-        << QStringList {unsaved + fallback
-               + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
+    QTest::newRow("unwritable, try again succeeds")
+        << quitting << false << false << 1 << -1 << true << true
+        << QStringList {unsaved + reason + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
         << 2 << 0;
     QTest::newRow("try again fails too: no second alert")
-        << quitting << false << false << 2 << reason << -1 << true << false
+        << quitting << false << false << 2 << -1 << true << false
         << QStringList {unsaved + reason + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
         << 2 << 0;
     QTest::newRow("leave hook refuses, drafts untouched")
-        << quitting << false << false << 0 << QString() << 2 << false << false
+        << quitting << false << false << 0 << 2 << false << false
         << QStringList {unsaved + fallback
                + u" Keep editing or deliberately discard the draft before quitting Plenk."_s}
         << 0 << 1;
     QTest::newRow("leave hook asked again on retry")
-        << closing << false << false << 0 << QString() << 1 << true << true
+        << closing << false << false << 0 << 1 << true << true
         << QStringList {unsaved + fallback
                + u" Keep editing or deliberately discard the draft before closing this window."_s}
         << 1 << 2;
@@ -158,7 +161,6 @@ void tst_ExitConfirmation::confirmExit()
     QFETCH(bool, pocketBusy);
     QFETCH(bool, desksBusy);
     QFETCH(int, draftFailures);
-    QFETCH(QString, draftsReason);
     QFETCH(int, hookRefusals);
     QFETCH(bool, tryAgain);
     QFETCH(bool, expected);
@@ -171,7 +173,7 @@ void tst_ExitConfirmation::confirmExit()
     plenk::DeferredServices &services = store.deferred(); // as if a screen had asked for them
     services.pocket().setBusy(pocketBusy);
     services.desks().setBusy(desksBusy);
-    FailingDrafts drafts(fixture, draftFailures, draftsReason);
+    FailingDrafts drafts(fixture, draftFailures);
     auto presenter = std::make_shared<RecordingPresenter>();
     presenter->choice
         = tryAgain ? ExitAlertPresenter::UnsavedChoice::tryAgain : ExitAlertPresenter::UnsavedChoice::keepEditing;
@@ -194,7 +196,7 @@ void tst_ExitConfirmation::askedAgainFromItsOwnAlert()
     // of its own; the first one goes on as the user answers.
     StoreFixture fixture;
     (void)fixture.store->deferred();
-    FailingDrafts drafts(fixture, 1, QString());
+    FailingDrafts drafts(fixture, 1);
     auto presenter = std::make_shared<RecordingPresenter>();
     presenter->choice = ExitAlertPresenter::UnsavedChoice::tryAgain;
     std::optional<bool> inner;
@@ -207,6 +209,41 @@ void tst_ExitConfirmation::askedAgainFromItsOwnAlert()
     QCOMPARE(inner, std::optional(false));
     QCOMPARE(presenter->shown.size(), 1);
     QCOMPARE(draftWrites(fixture), 2);
+}
+
+void tst_ExitConfirmation::folderInTheDraftsFileWay()
+{
+    // The drafts file on disk, with a folder where it should go: busy first, then the drafts'
+    // own sentence, and a retry once the folder is gone.
+    QTemporaryDir data;
+    StoreFixture fixture;
+    fixture.draftsFile = data.filePath(u"Drafts/drafts.json"_s);
+    plenk::DeferredServices &services = fixture.store->deferred();
+    fixture.drafts->setPocketDrafts({draft_fixtures::textDraft()});
+    QVERIFY(QDir().mkpath(fixture.draftsFile));
+    auto presenter = std::make_shared<RecordingPresenter>();
+    presenter->choice = ExitAlertPresenter::UnsavedChoice::tryAgain;
+    fixture.store->setExitAlertPresenter(presenter);
+
+    services.pocket().setBusy(true);
+    QVERIFY(!fixture.store->confirmExit(u"quitting Plenk"_s));
+    QCOMPARE(presenter->shown.size(), 1);
+    QVERIFY(presenter->shown.first().startsWith(u"busy|"_s));
+    QVERIFY(QDir(fixture.draftsFile).isEmpty());
+    services.pocket().setBusy(false);
+
+    presenter->shown.clear();
+    presenter->whileShown = [&] { QVERIFY(QDir(fixture.draftsFile).removeRecursively()); };
+    QVERIFY(fixture.store->confirmExit(u"quitting Plenk"_s));
+    QCOMPARE(presenter->shown,
+        QStringList {u"unsaved|Your latest draft has not been saved.|Your earlier drafts could not be read safely. "
+                     u"They have been left untouched. New edits cannot be protected until draft storage is "
+                     u"available. Keep editing or deliberately discard the draft before quitting Plenk."_s});
+    QVERIFY(QFileInfo(fixture.draftsFile).isFile());
+    struct stat status { };
+    QCOMPARE(::stat(QFile::encodeName(fixture.draftsFile).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, 0600u);
+    QVERIFY(!fixture.drafts->hasUnsavedChanges());
 }
 
 QTEST_GUILESS_MAIN(tst_ExitConfirmation)

@@ -125,15 +125,18 @@ void tst_StoreNavigation::selectAsksTheLeaveHookAndExistingDrafts()
     // Navigation never builds the deferred services just to ask their drafts.
     QCOMPARE(fixture.deferredBuilds, 0);
 
+    // An unsaved draft that cannot be written keeps the module.
     allowLeaving = true;
-    store.deferred().drafts().setAllowsClosing(false);
+    store.deferred().drafts().setPocketDrafts({draft_fixtures::textDraft()});
+    fixture.draftStorage->writeFailure = plenk::DraftError::storageFailure;
     store.select(PlenkModule::focus);
     QCOMPARE(store.selection(), PlenkModule::home);
-    QVERIFY(fixture.log.entries().contains(u"drafts.prepareToClose"_s));
+    QCOMPARE(fixture.draftStorage->writes, 1);
 
-    fixture.drafts->setAllowsClosing(true);
+    fixture.draftStorage->writeFailure.reset();
     store.select(PlenkModule::focus);
     QCOMPARE(store.selection(), PlenkModule::focus);
+    QCOMPARE(fixture.draftStorage->writes, 2);
     QCOMPARE(fixture.deferredBuilds, 1);
 }
 

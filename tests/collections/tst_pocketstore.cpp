@@ -127,6 +127,22 @@ private Q_SLOTS:
             g.store.failureLines(), QStringList {u"file.txt: "_s + pocketErrorSentence(PocketError::invalidSelection)});
         QCOMPARE(g.store.statusMessage(), u"Added 0 files to Pocket."_s);
     }
+
+    void savedDraftBecomesAnItemOnce()
+    {
+        Fixture f;
+        waitFor(f.store.load());
+        PocketDraft draft {QUuid::createUuid(), PocketKind::link, u"https://example.com"_s, 1.0, 2.0, 1};
+        waitFor(f.store.saveDraft(draft));
+        QCOMPARE(f.store.items().size(), 1);
+        QCOMPARE(f.store.items().first().id, draft.id);
+        QVERIFY(f.store.errorMessage().isNull());
+
+        draft.text = u"https://example.org"_s;
+        waitFor(f.store.saveDraft(draft));
+        QCOMPARE(f.store.errorMessage(), draftErrorMessage(DraftError::destinationConflict));
+        QCOMPARE(f.store.items().first().text, u"https://example.com"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPocketStore)

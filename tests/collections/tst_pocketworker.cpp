@@ -127,12 +127,83 @@ struct Fixture {
     }
 };
 
+PocketDraft draftOf(PocketKind kind, const QString &text)
+{
+    return {QUuid::createUuid(), kind, text, 42.5, 43.0, 1};
+}
+
 } // namespace
 
 class TestPocketWorker : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void saveDraft_data()
+    {
+        QTest::addColumn<PocketDraft>("draft");
+        QTest::addColumn<QString>("title"); // empty: refused with `error`
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("error");
+
+        QTest::newRow("note") << draftOf(PocketKind::text, u"  Hello\nworld  "_s) << u"Hello world"_s
+                              << u"  Hello\nworld  "_s << -1;
+        QTest::newRow("note after 80 spaces") << draftOf(PocketKind::text, QString(80, u' ') + u"tail"_s)
+                                              << u"A little something"_s << QString(80, u' ') + u"tail"_s << -1;
+        QTest::newRow("link") << draftOf(PocketKind::link, u" HTTPS://Example.COM/Path "_s) << u"example.com"_s
+                              << u"https://example.com/Path"_s << -1;
+        const QString host = QStringList(4, QString(62, u'a')).join(u'.');
+        QTest::newRow("link with a host of 251") << draftOf(PocketKind::link, u"https://"_s + host + u"/x"_s)
+                                                 << host.left(240) << u"https://"_s + host + u"/x"_s << -1;
+        QTest::newRow("link without user") << draftOf(PocketKind::link, u"https://u:p@example.com"_s) << QString()
+                                           << QString() << int(PocketError::invalidLink);
+        QTest::newRow("blank") << draftOf(PocketKind::text, u" \n "_s) << QString() << QString()
+                               << int(PocketError::invalidText);
+        QTest::newRow("image kind") << draftOf(PocketKind::image, u"x"_s) << QString() << QString()
+                                    << int(PocketError::invalidText);
+    }
+
+    void saveDraft()
+    {
+        QFETCH(PocketDraft, draft);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, error);
+        Fixture f;
+        QVERIFY(f.worker.load());
+        const auto saved = f.worker.saveDraft(draft);
+        if (title.isEmpty()) {
+            QCOMPARE(saved.error(), PocketFailure(PocketError(error)));
+            QCOMPARE(f.writer->writes, 0);
+            return;
+        }
+        QVERIFY(saved);
+        const PocketItem expected {
+            draft.id, draft.kind, title, draft.createdAt, text, std::nullopt, text.toUtf8().size()};
+        QCOMPARE(*saved, QList<PocketItem> {expected});
+        QCOMPARE(decodePocketIndex(contents(f.index())), std::optional(QList<PocketItem> {expected}));
+    }
+
+    void savingADraftAgain()
+    {
+        Fixture f;
+        QVERIFY(f.worker.load());
+        PocketDraft draft = draftOf(PocketKind::text, u"Once"_s);
+        QVERIFY(f.worker.saveDraft(draft));
+        const QByteArray index = contents(f.index());
+        QCOMPARE(f.writer->writes, 1);
+        // Unchanged: nothing written.
+        draft.revision = 2;
+        QVERIFY(f.worker.saveDraft(draft));
+        QCOMPARE(f.writer->writes, 1);
+        // Different content under the same id: refused, nothing changed.
+        draft.text = u"Twice"_s;
+        QCOMPARE(f.worker.saveDraft(draft).error(), PocketFailure::draft(DraftError::destinationConflict));
+        QCOMPARE(f.worker.saveDraft(draft).error().sentence(), draftErrorMessage(DraftError::destinationConflict));
+        QCOMPARE(f.writer->writes, 1);
+        QCOMPARE(contents(f.index()), index);
+        QCOMPARE(f.worker.entries().size(), 1);
+    }
+
     void firstLoadCreatesPrivateFoldersAndNoIndex()
     {
         Fixture f;

@@ -94,9 +94,9 @@ struct CountingAlerts final : plenk::ExitAlertPresenter {
 void leaveUnsavedDraft(StoreFixture &fixture, bool writable)
 {
     (void)fixture.store->deferred();
-    fixture.drafts->setHasUnsavedChanges(true);
-    fixture.drafts->setAllowsClosing(writable);
-    fixture.drafts->setErrorMessage(writable ? std::nullopt : std::optional(u"The draft could not be saved."_s));
+    fixture.drafts->setPocketDrafts({draft_fixtures::textDraft()});
+    if (!writable)
+        fixture.draftStorage->writeFailure = plenk::DraftError::storageFailure;
 }
 
 } // namespace
@@ -292,7 +292,7 @@ void tst_QuitCoordinator::unattendedQuitWritesDraftsWithoutAsking()
     else
         quitting.coordinator.quitWithoutWaiting();
     // Written at once, before the Focus step has even started.
-    QCOMPARE(quitting.fixture.log.entries().count(u"drafts.prepareToClose"_s), 1);
+    QCOMPARE(quitting.fixture.draftStorage->writes, 1);
     QCOMPARE(quitting.fixture.focus->phase(), FocusSession::Phase::running);
     QCOMPARE(quitting.fixture.drafts->hasUnsavedChanges(), !writable);
 
