@@ -85,9 +85,9 @@ struct StoreFixture {
                     // test named one before the services were built.
                     std::unique_ptr<DraftStorage> storage;
                     if (draftsFile.isEmpty()) {
-                        auto memory = std::make_unique<draft_fixtures::MemoryDraftStorage>();
-                        draftStorage = memory.get();
-                        storage = std::move(memory);
+                        auto inMemory = std::make_unique<draft_fixtures::MemoryDraftStorage>();
+                        draftStorage = inMemory.get();
+                        storage = std::move(inMemory);
                     } else {
                         storage = std::make_unique<DraftFileStorage>(draftsFile);
                     }
