@@ -2,10 +2,28 @@
 
 #include "app/DashboardNavigation.h"
 #include "app/DeferredServices.h"
+#include "focus/FocusPreferences.h"
+#include "focus/FocusSession.h"
+#include "focus/notifications/FocusNotifications.h"
 #include "focus/notifications/FocusSettingsSync.h"
+#include "games/minesweeper/MinesweeperSession.h"
+#include "games/solitaire/SolitaireSession.h"
+#include "home/DashboardLayout.h"
 #include "platform/UserDefaults.h"
+#include "settings/WelcomeState.h"
+#include "settings/feedback/FeedbackDraft.h"
 #include "shelf/AppShelfItem.h"
+#include "shelf/PersonalAppShelf.h"
+#include "sound/InteractionSound.h"
+#include "sound/SoundService.h"
 #include "sound/Volume.h"
+#include "sound/WelcomeDraft.h"
+#include "space/LivingSpacePreferences.h"
+#include "ui/ReadingPreferences.h"
+#include "utilities/KeepAwakeSession.h"
+#include "utilities/health/SystemHealthProviding.h"
+#include "utilities/health/SystemHealthService.h"
+#include "utilities/UtilityImageController.h"
 
 #include <cmath>
 
