@@ -1,35 +1,46 @@
 #pragma once
 
-// The service types the store and the composition root are written against. Until a service's
-// subsystem lands, its name here is an alias of a stand-in in app/standins/; replacing the alias
-// by the real header is all the store needs.
+// The service types the store and the composition root are written against, declared only: a
+// change to one service's header rebuilds the files that use that service, not every file that
+// reaches the store. Until a service's subsystem lands, its name here is an alias of a stand-in
+// in app/standins/; replacing the alias by the real header is all the store needs.
 
 #include "app/standins/HeldServiceStandIns.h"
-#include "collections/LocalDrafts.h"
-#include "focus/FocusClock.h"
-#include "games/minesweeper/MinesweeperSession.h"
-#include "home/DashboardLayout.h"
-#include "games/solitaire/SolitaireSession.h"
-#include "focus/FocusNotificationIdentity.h"
-#include "focus/FocusPreferences.h"
-#include "focus/FocusRecoveryFileStorage.h"
-#include "focus/FocusSession.h"
-#include "focus/notifications/FocusNotifications.h"
-#include "settings/WelcomeState.h"
-#include "settings/feedback/FeedbackDraft.h"
-#include "shelf/PersonalAppShelf.h"
-#include "sound/AmbientTrack.h"
-#include "sound/InteractionSound.h"
-#include "sound/SoundService.h"
-#include "sound/WelcomeDraft.h"
-#include "space/LivingSpacePreferences.h"
-#include "ui/ReadingPreferences.h"
-#include "utilities/KeepAwakeSession.h"
-#include "utilities/health/SystemHealthService.h"
-#include "utilities/UtilityImageController.h"
 
 namespace plenk {
 
+// Focus
+class FocusClockReading;
+class SystemFocusClock;
+class FocusNotificationIntent;
+class FocusNotifications;
+class FocusPreferences;
+class FocusSession;
+enum class FocusCue;
+
+// Sound
+class SoundBackend;
+class SoundService;
+struct WelcomeDraft;
+enum class InteractionSound;
+
+// Screens and settings
+class DashboardLayout;
+class FeedbackDraft;
+class LivingSpacePreferences;
+class MinesweeperSession;
+class PersonalAppShelf;
+class ReadingPreferences;
+class SolitaireSession;
+class WelcomeState;
+
 // Computer utilities
+class KeepAwakeSession;
+class SystemHealthService;
+class UtilityImageController;
+enum class KeepAwakeSound;
+
+// Drafts
+class LocalDrafts;
 
 } // namespace plenk

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "collections/CaptureFolderInbox.h"
+#include "collections/LocalDrafts.h"
 #include "collections/PocketStore.h"
 #include "collections/SavedDesks.h"
 #include "files/FilesController.h"

@@ -1,5 +1,7 @@
 #include "app/FocusStatus.h"
 
+#include "focus/FocusSession.h"
+
 #include <QObject>
 
 namespace plenk {

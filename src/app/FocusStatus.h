@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ShellRules.h"
+#include "focus/FocusSession.h"
 
 #include <QString>
 

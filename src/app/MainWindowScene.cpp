@@ -1,6 +1,8 @@
 #include "app/MainWindowScene.h"
 
 #include "app/PlenkStore.h"
+#include "focus/FocusSession.h"
+#include "sound/SoundService.h"
 
 namespace plenk {
 

@@ -3,9 +3,21 @@
 #include "app/PlenkAppDelegate.h"
 #include "app/PlenkStore.h"
 #include "app/QuitCoordinator.h"
+#include "focus/FocusClock.h"
+#include "focus/FocusNotificationIdentity.h"
+#include "focus/FocusPreferences.h"
+#include "focus/FocusRecoveryFileStorage.h"
+#include "focus/FocusSession.h"
+#include "focus/notifications/FocusNotifications.h"
 #include "focus/notifications/NativeFocusNotificationProvider.h"
 #include "focus/notifications/NotificationCentre.h"
+#include "settings/WelcomeState.h"
 #include "sound/engine/LocalSoundBackend.h"
+#include "sound/InteractionSound.h"
+#include "sound/SoundBackend.h"
+#include "sound/SoundService.h"
+#include "utilities/KeepAwakeProvider.h"
+#include "utilities/KeepAwakeSession.h"
 #include "utilities/SystemKeepAwakeProvider.h"
 #include "platform/AppPaths.h"
 #include "platform/Clocks.h"
@@ -45,6 +57,11 @@ void playKeepAwakeSound(SoundService &sound, KeepAwakeSound keepAwakeSound)
 {
     sound.playInteractionCue(
         keepAwakeSound == KeepAwakeSound::complete ? InteractionSound::success : InteractionSound::buttonPress);
+}
+
+PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths)
+    : PlenkApp(std::move(defaults), paths, nullptr)
+{
 }
 
 PlenkApp::PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths,

@@ -29,9 +29,11 @@ public:
 
     // Every service that reads or writes settings is given `defaults`; the Focus snapshot lives
     // under `paths.dataRoot`.
-    // With no `soundBackend`, sound plays through the audio engine from the application's resources.
+    // Sound plays through the audio engine from the application's resources.
+    PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths);
+    // Sound goes to `soundBackend` instead (none: the audio engine).
     PlenkApp(std::unique_ptr<platform::UserDefaults> defaults, const platform::AppPaths &paths,
-        std::unique_ptr<SoundBackend> soundBackend = {});
+        std::unique_ptr<SoundBackend> soundBackend);
     ~PlenkApp();
 
     [[nodiscard]] PlenkStore &store() const { return *m_store; }

@@ -1,7 +1,11 @@
 #include "app/PlenkAppDelegate.h"
 
 #include "app/PlenkStore.h"
+#include "focus/FocusNotificationIdentity.h"
+#include "focus/FocusSession.h"
+#include "focus/notifications/FocusNotifications.h"
 #include "focus/notifications/NotificationCentre.h"
+#include "utilities/KeepAwakeSession.h"
 
 #include <QMetaObject>
 
@@ -42,6 +46,11 @@ PlenkAppDelegate::~PlenkAppDelegate()
 {
     if (m_centre)
         m_centre->setPresentationHook({});
+}
+
+void PlenkAppDelegate::setCoffee(KeepAwakeSession *coffee)
+{
+    m_coffee = coffee;
 }
 
 void PlenkAppDelegate::launch(NotificationCentre *centre)

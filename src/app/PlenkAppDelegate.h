@@ -68,7 +68,7 @@ public:
 
     // Set once by the composition root, before launching finishes.
     void setStore(PlenkStore *store) { m_store = store; }
-    void setCoffee(KeepAwakeSession *coffee) { m_coffee = coffee; }
+    void setCoffee(KeepAwakeSession *coffee);
     [[nodiscard]] PlenkStore *store() const { return m_store.data(); }
 
     // Hooks of the window shell. openFocus is installed each time the main window's content is

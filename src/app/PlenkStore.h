@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/AppServices.h"
-#include "app/PlenkModule.h"
 #include "shelf/ShelfPosition.h"
 #include "space/SpacePreset.h"
+#include "ui/PlenkModule.h"
+#include "utilities/health/SystemHealthProviding.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/PlenkModule.h"
 #include "focus/FocusSession.h"
 #include "shelf/ShelfPosition.h"
+#include "ui/PlenkModule.h"
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "app/PlenkStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "sound/SoundService.h"
 
 #include <QTest>
 

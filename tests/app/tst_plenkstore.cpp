@@ -1,4 +1,7 @@
+#include "sound/AmbientTrack.h"
+#include "sound/WelcomeDraft.h"
 #include "StoreFixture.h"
+#include "utilities/health/SystemHealthService.h"
 
 #include "app/DashboardNavigation.h"
 #include "focus/notifications/FocusSettingsSync.h"

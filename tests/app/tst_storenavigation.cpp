@@ -1,3 +1,4 @@
+#include "sound/WelcomeDraft.h"
 #include "StoreFixture.h"
 
 #include "app/DeferredServices.h"

@@ -1,4 +1,6 @@
 #include "app/StoreFixture.h"
+#include "settings/feedback/FeedbackDraft.h"
+#include "ui/ReadingPreferences.h"
 
 #include "app/views/AppWindows.h"
 #include "app/views/FeedbackWindow.h"

@@ -1,4 +1,6 @@
 #include "app/StoreFixture.h"
+#include "sound/AmbientTrack.h"
+#include "sound/WelcomeDraft.h"
 
 #include "settings/views/WelcomeView.h"
 #include "space/views/SpaceAccessibility.h"

@@ -1,6 +1,7 @@
 // Draws both steps of the welcome sheet in two Spaces into PNG files for people to look at. Not a
 // test: run it by hand with the output folder as its argument.
 #include "app/StoreFixture.h"
+#include "sound/WelcomeDraft.h"
 
 #include "settings/views/WelcomeView.h"
 #include "ui/Environment.h"

@@ -2,6 +2,8 @@
 
 #include "app/PlenkStore.h"
 #include "app/views/MenuCompanionView.h"
+#include "focus/FocusSession.h"
+#include "utilities/KeepAwakeSession.h"
 
 #include <QCursor>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/PlenkModule.h"
 #include "app/views/ModuleContainer.h"
 #include "files/views/FilesAccessSummary.h"
+#include "ui/PlenkModule.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #include "app/views/FocusStatusPill.h"
 
 #include "app/FocusStatus.h"
+#include "focus/FocusSession.h"
 #include "ui/Environment.h"
 #include "ui/views/Accessibility.h"
 #include "ui/views/ThemeBinding.h"

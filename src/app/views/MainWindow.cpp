@@ -1,6 +1,8 @@
 #include "app/views/MainWindow.h"
 
+#include "settings/WelcomeState.h"
 #include "sound/views/QuickSoundControls.h"
+#include "sound/WelcomeDraft.h"
 
 #include "app/MainWindowScene.h"
 #include "app/PlenkStore.h"

@@ -1,6 +1,8 @@
 #include "app/views/MenuCompanionView.h"
 
 #include "app/PlenkStore.h"
+#include "focus/FocusSession.h"
+#include "settings/WelcomeState.h"
 #include "sound/AmbientStatus.h"
 #include "sound/SoundService.h"
 #include "sound/views/OverallVolumeSlider.h"
@@ -17,6 +19,8 @@
 #include "ui/views/ThemeBinding.h"
 #include "ui/views/ThemedLabel.h"
 #include "utilities/health/SystemHealthService.h"
+#include "utilities/KeepAwakeProvider.h"
+#include "utilities/KeepAwakeSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>

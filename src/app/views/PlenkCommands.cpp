@@ -3,6 +3,7 @@
 #include "app/DashboardNavigation.h"
 #include "app/PlenkStore.h"
 #include "app/ShellRules.h"
+#include "settings/feedback/FeedbackDraft.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PlenkModule.h"
 #include "settings/feedback/FeedbackDraft.h"
+#include "ui/PlenkModule.h"
 
 #include <QHash>
 #include <QObject>

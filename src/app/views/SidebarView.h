@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PlenkModule.h"
+#include "ui/PlenkModule.h"
 #include "ui/PlenkPalette.h"
 
 #include <QHash>

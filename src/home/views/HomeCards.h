@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PlenkModule.h"
 #include "focus/FocusSession.h"
+#include "ui/PlenkModule.h"
 
 #include "ui/views/RetroPanel.h"
 

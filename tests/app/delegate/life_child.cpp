@@ -3,6 +3,7 @@
 
 #include "app/ApplicationEvents.h"
 #include "app/PlenkApp.h"
+#include "focus/FocusSession.h"
 #include "sound/SilentSoundBackend.h"
 #include "app/PlenkStore.h"
 #include "platform/AppPaths.h"

@@ -1,3 +1,4 @@
+#include "focus/FocusNotificationIdentity.h"
 #include "ShellFixture.h"
 
 #include "app/DashboardNavigation.h"

@@ -1,4 +1,7 @@
+#include "settings/feedback/FeedbackDraft.h"
+#include "settings/WelcomeState.h"
 #include "ShellFixture.h"
+#include "sound/SoundService.h"
 
 #include "app/MainWindowScene.h"
 #include "app/PlenkAppDelegate.h"

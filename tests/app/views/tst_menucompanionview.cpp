@@ -1,4 +1,6 @@
 #include "app/StoreFixture.h"
+#include "sound/WelcomeDraft.h"
+#include "utilities/health/SystemHealthService.h"
 
 #include "app/views/MenuCompanionView.h"
 #include "app/views/PlenkCommands.h"

@@ -1,4 +1,6 @@
+#include "settings/feedback/FeedbackDraft.h"
 #include "ShellFixture.h"
+#include "sound/WelcomeDraft.h"
 
 #include "app/DashboardNavigation.h"
 #include "app/views/PlenkCommands.h"

@@ -1,4 +1,5 @@
 #include "app/StoreFixture.h"
+#include "sound/AmbientTrack.h"
 #include "ui/DrawnText.h"
 
 #include "app/views/ModuleContainer.h"

@@ -10,12 +10,18 @@
 #include "app/DeferredServices.h"
 #include "app/PlenkStore.h"
 #include "focus/FocusClock.h"
+#include "focus/FocusNotificationIdentity.h"
 #include "focus/FocusPreferences.h"
+#include "focus/FocusSession.h"
+#include "focus/notifications/FocusNotifications.h"
 #include "platform/UserDefaults.h"
+#include "settings/WelcomeState.h"
 #include "sound/RecordingSoundBackend.h"
 #include "sound/SoundService.h"
 #include "ui/views/PlenkBackground.h"
 #include "utilities/FakeKeepAwakeProvider.h"
+#include "utilities/KeepAwakeProvider.h"
+#include "utilities/KeepAwakeSession.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,6 +2,7 @@
 // home-screenshot <output folder>. Run it on a real display (under Xvfb with QT_QPA_PLATFORM=xcb)
 // so the fonts and icon theme are the desktop's.
 
+#include "home/DashboardLayout.h"
 #include "home/views/DashboardCustomizationView.h"
 #include "home/views/HomeModule.h"
 

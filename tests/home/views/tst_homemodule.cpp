@@ -1,3 +1,4 @@
+#include "home/DashboardLayout.h"
 #include "home/views/HomeModule.h"
 
 #include "HomeInputs.h"

@@ -1,4 +1,4 @@
-#include "app/PlenkModule.h"
+#include "ui/PlenkModule.h"
 
 #include <algorithm>
 
