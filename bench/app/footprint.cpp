@@ -6,7 +6,7 @@
 // paplay playing one loop at its default buffer on the same private server.
 //
 // Needs an X display (scripts/run-benchmarks provides Xvfb), pulseaudio and paplay; it says so and
-// skips what it cannot measure. PLENK_BENCH_ROUNDS (3), PLENK_BENCH_IDLE_SECONDS (10) and
+// skips what it cannot measure. PLENK_BENCH_ROUNDS (5), PLENK_BENCH_IDLE_SECONDS (10) and
 // PLENK_BENCH_AMBIENCE_SECONDS (60) set the lengths.
 #include "sound/SoundService.h"
 #include "sound/engine/AudioDecoder.h"
@@ -437,7 +437,7 @@ double cueLatencyMs(const QString &socket)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv); // the settings store wants an application object
-    const int rounds = envInt("PLENK_BENCH_ROUNDS", 3);
+    const int rounds = envInt("PLENK_BENCH_ROUNDS", 5);
     const double idleSeconds = envInt("PLENK_BENCH_IDLE_SECONDS", 10);
     const double ambienceSeconds = envInt("PLENK_BENCH_AMBIENCE_SECONDS", 60);
 
@@ -476,7 +476,10 @@ int main(int argc, char *argv[])
                 {program, {path}, plenkEnvironment(root.filePath(QString::fromLatin1(program)), false), {}});
     }
     for (int round = 0; round < rounds; ++round) {
-        for (Subject &subject : subjects) {
+        // Every other round in the reverse order, so that none always starts first or after the
+        // same neighbour (whose exit may still be freeing memory or the X server's resources).
+        for (size_t i = 0; i < subjects.size(); ++i) {
+            Subject &subject = subjects[round % 2 == 0 ? i : subjects.size() - 1 - i];
             if (const auto run = measureWindow(x, subject.command, subject.env, idleSeconds))
                 subject.runs.push_back(*run);
         }

@@ -3,11 +3,13 @@
 #include "ui/KitDrawing.h"
 
 #include <QImageReader>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +39,42 @@ uchar quantizedChannel(double channel, double luma, double threshold, double gai
     if (level < 0)
         return 0;
     return static_cast<uchar>(std::round(std::min(level, 4.0) * 0.25 * 255));
+}
+
+// The quantised picture's channels take five values, so its colours fit an 8-bit table: the same
+// pixels in a quarter of the memory, for as long as the process runs. Anything else stays as it is.
+QImage indexedIllustration(const QImage &quantized)
+{
+    if (quantized.format() != QImage::Format_RGBA8888)
+        return quantized;
+    constexpr std::array<int, 5> levels {0, 64, 128, 191, 255};
+    std::array<int, 256> levelOf {};
+    levelOf.fill(-1);
+    QList<QRgb> table;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        levelOf.at(size_t(levels.at(i))) = int(i);
+        for (const int g : levels)
+            for (const int b : levels)
+                table.append(qRgb(levels.at(i), g, b));
+    }
+    QImage indexed(quantized.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return quantized;
+    indexed.setColorTable(table);
+    for (int y = 0; y < quantized.height(); ++y) {
+        const uchar *in = quantized.constScanLine(y);
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < quantized.width(); ++x) {
+            const uchar *pixel = in + 4 * x;
+            const int r = levelOf.at(pixel[0]);
+            const int g = levelOf.at(pixel[1]);
+            const int b = levelOf.at(pixel[2]);
+            if (r < 0 || g < 0 || b < 0 || pixel[3] != 255)
+                return quantized;
+            out[x] = static_cast<uchar>(r * 25 + g * 5 + b);
+        }
+    }
+    return indexed;
 }
 
 // x kept between `low` and `high - spare`, and never below `low`.
@@ -118,26 +156,44 @@ const SpaceIllustrations::Entry &SpaceIllustrations::entry(SpacePreset space) co
     const size_t index = indexOf(space);
     std::call_once(m_once.at(index), [this, space, index] {
         Entry &entry = m_entries.at(index);
-        const auto path = m_bundle.url(illustrationName(space), QStringLiteral("png"), QStringLiteral("Illustrations"));
-        if (!path)
+        const auto file = path(space);
+        if (!file)
             return;
-        QImageReader reader(*path, "png");
+        QImageReader reader(*file, "png");
         QImage source = reader.read();
         if (source.isNull())
             return;
-        entry.source = std::move(source);
-        entry.sourceSize = QSizeF(entry.source.width(), entry.source.height());
-        entry.display = quantizeIllustration(entry.source).value_or(entry.source);
+        entry.sourceSize = QSizeF(source.width(), source.height());
+        const std::optional<QImage> quantized = quantizeIllustration(source);
+        entry.display = quantized ? indexedIllustration(*quantized) : source;
     });
     return m_entries.at(index);
 }
 
+std::optional<QString> SpaceIllustrations::path(SpacePreset space) const
+{
+    return m_bundle.url(illustrationName(space), QStringLiteral("png"), QStringLiteral("Illustrations"));
+}
+
+QSizeF SpaceIllustrations::sourceSize(SpacePreset space) const
+{
+    const size_t index = indexOf(space);
+    std::call_once(m_sizeOnce.at(index), [this, space, index] {
+        if (const auto file = path(space)) {
+            const QSize size = QImageReader(*file, "png").size();
+            if (size.isValid() && !size.isEmpty())
+                m_sizes.at(index) = QSizeF(size);
+        }
+    });
+    return m_sizes.at(index);
+}
+
 std::optional<SpaceIllustrationLayout> SpaceIllustrations::layout(SpacePreset space, QSizeF container) const
 {
-    const Entry &found = entry(space);
-    if (!found.exists())
+    const QSizeF size = sourceSize(space);
+    if (size.isEmpty())
         return std::nullopt;
-    return SpaceIllustrationLayout::make(found.sourceSize, container);
+    return SpaceIllustrationLayout::make(size, container);
 }
 
 void drawIllustratedArtwork(QPainter &painter, const QImage &display, QSizeF originalSize, QSizeF size)

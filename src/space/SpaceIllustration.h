@@ -37,7 +37,7 @@ struct SpaceIllustrationLayout {
 };
 
 // The four Spaces' illustrations from a resource bundle ("Illustrations/<name>.png"). Each
-// Space's source, size and display image are made once, on first use, even when first asked
+// Space's size and display image are made once, on first use, even when first asked
 // for from two threads at once; a missing or unreadable file stays missing.
 class SpaceIllustrations {
 public:
@@ -48,20 +48,27 @@ public:
     // The process's illustrations, from ResourceBundle::main().
     [[nodiscard]] static SpaceIllustrations &shared();
 
+    // The decoded file is not kept once quantised: only the display image is ever drawn.
     struct Entry {
-        QImage source;
         QSizeF sourceSize; // empty when there is no source
         QImage display; // the quantised image, or the source when quantising failed
-        [[nodiscard]] bool exists() const { return !source.isNull(); }
+        [[nodiscard]] bool exists() const { return !display.isNull(); }
     };
     [[nodiscard]] const Entry &entry(SpacePreset space) const;
     [[nodiscard]] bool exists(SpacePreset space) const { return entry(space).exists(); }
+    // Needs only the file's size, read from its header: placing things on the picture before it
+    // is first drawn decodes nothing.
     [[nodiscard]] std::optional<SpaceIllustrationLayout> layout(SpacePreset space, QSizeF container) const;
 
 private:
+    [[nodiscard]] std::optional<QString> path(SpacePreset space) const;
+    [[nodiscard]] QSizeF sourceSize(SpacePreset space) const;
+
     platform::ResourceBundle m_bundle;
     mutable std::array<std::once_flag, 4> m_once;
     mutable std::array<Entry, 4> m_entries;
+    mutable std::array<std::once_flag, 4> m_sizeOnce;
+    mutable std::array<QSizeF, 4> m_sizes;
 };
 
 // The illustration placed by `layout` with its CRT overlay, pixels shown without smoothing.

@@ -1,4 +1,5 @@
 #include "today/TodayCalendarBackend.h"
+#include "today/TodayCalendarModule.h"
 #include "today/TodayEdsConversion.h"
 
 #include <QDeadlineTimer>
@@ -654,14 +655,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TodayCalendarBackend> makeNativeTodayCalendarBackend()
+std::unique_ptr<TodayCalendarBackend> makeEdsTodayCalendarBackend()
 {
     return std::make_unique<NativeTodayCalendarBackend>();
-}
-
-bool nativeTodayCalendarBuilt()
-{
-    return true;
 }
 
 QList<TodayEvent> todayEventsFromICalendar(

@@ -136,7 +136,14 @@ void drawTexture(QPainter &painter, const PlenkPalette &palette, double w, doubl
         const double ratio = device ? device->devicePixelRatioF() : 1.0;
         const double tile = 36;
         const double deviceTile = tile * ratio;
-        if (!painter.transform().isIdentity() || std::abs(deviceTile - std::round(deviceTile)) > 1e-9) {
+        // A shift by whole device pixels (a piece of the window drawn on its own) keeps the tile
+        // aligned, since a pattern brush follows the painter's transform.
+        const QTransform transform = painter.transform();
+        const auto wholePixels
+            = [ratio](double value) { return std::abs(value * ratio - std::round(value * ratio)) < 1e-9; };
+        const bool shiftOnly
+            = transform.type() <= QTransform::TxTranslate && wholePixels(transform.dx()) && wholePixels(transform.dy());
+        if (!shiftOnly || std::abs(deviceTile - std::round(deviceTile)) > 1e-9) {
             QPainterPath path;
             for (int j = 0; 9.0 * j < h; ++j) {
                 for (int k = 0; 9.0 * k < w; ++k)

@@ -51,6 +51,8 @@ class BackgroundCache {
 public:
     [[nodiscard]] const QImage &image(
         const PlenkPalette &palette, bool reduceTransparency, QSize size, qreal devicePixelRatio);
+    // Lets the picture go; the next image() renders it anew.
+    void clear() { m_image = QImage(); }
 
 private:
     QImage m_image;

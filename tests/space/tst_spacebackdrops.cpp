@@ -334,6 +334,14 @@ void tst_SpaceBackdrops::committedIllustrationsLoad()
         QVERIFY2(entry.exists(), qPrintable(plenk::illustrationName(space)));
         QVERIFY(entry.display.width() <= 640);
     }
+    // Kept as 8-bit indices, the very pixels the quantiser made.
+    const auto &cafe = shipped.entry(SpacePreset::morningCafe);
+    QCOMPARE(cafe.display.format(), QImage::Format_Indexed8);
+    const QImage source(QStringLiteral(PLENK_RESOURCES_DIR "/Illustrations/")
+        + plenk::illustrationName(SpacePreset::morningCafe) + QStringLiteral(".png"));
+    const auto quantized = plenk::quantizeIllustration(source);
+    QVERIFY(quantized);
+    QCOMPARE(cafe.display.convertToFormat(QImage::Format_RGBA8888), *quantized);
 }
 
 void tst_SpaceBackdrops::atmosphere()

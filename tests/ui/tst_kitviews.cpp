@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 using plenk::PlenkPalette;
 using plenk::ui::Environment;
@@ -25,6 +28,7 @@ class tst_KitViews : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void backgroundRepalettesLive();
+    void smallBackgroundRepaintsMatchTheWholePicture();
     void decorationIsHiddenAndIgnoresTheMouse();
     void textSizeReappliesRoleFontsLive();
     void headingEyebrowIsUpperCase();
@@ -69,6 +73,41 @@ void tst_KitViews::backgroundRepalettesLive()
     QCOMPARE(QColor(grab(*background).pixel(50, 50)), PlenkPalette::stillwater().backdropTop);
     window.environment.setReduceTransparency(false);
     QVERIFY(QColor(grab(*background).pixel(50, 50)) != PlenkPalette::stillwater().backdropTop);
+}
+
+// A small repaint of the linen backdrop copies kept pieces: they join seamlessly and follow the
+// size and the palette, like the picture drawn whole. A gradient drawn from another start may
+// round a level apart; a misplaced linen dot differs by several.
+void tst_KitViews::smallBackgroundRepaintsMatchTheWholePicture()
+{
+    Window window;
+    auto *background = new plenk::PlenkBackground(&window.root);
+    const QRect small(100, 90, 200, 60); // across the edges of several pieces
+    const auto differences = [&] { // pixels more than one level apart
+        const QImage whole = grab(*background);
+        QImage part(background->size(), QImage::Format_ARGB32);
+        part.fill(Qt::magenta);
+        background->render(&part, small.topLeft(), QRegion(small));
+        int count = 0;
+        for (int y = small.top(); y <= small.bottom(); ++y) {
+            for (int x = small.left(); x <= small.right(); ++x) {
+                const QRgb a = part.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                const int delta = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                count += delta > 1 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    background->resize(700, 500);
+    QCOMPARE(differences(), 0);
+    background->resize(640, 480);
+    QCOMPARE(differences(), 0);
+    PlenkPalette warmer = PlenkPalette::morningCafe();
+    warmer.backdropTop = QColor(0xF0, 0xC0, 0x90);
+    window.environment.setPalette(warmer);
+    QCOMPARE(differences(), 0);
 }
 
 void tst_KitViews::decorationIsHiddenAndIgnoresTheMouse()

@@ -234,33 +234,16 @@ void LocalSoundBackend::reportFailures(const std::vector<AmbientTrack> &tracks)
 void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
 {
     const QString wav = QStringLiteral("wav");
-    int cueFiles = 0;
-    int loopFiles = 0;
     for (const SpacePreset space : allSpacePresets) {
         for (const InteractionSound cue : allInteractionSounds) {
             const QString name = interactionCueFileName(cue, space);
-            const std::optional<QString> path = bundle.soundUrl(name, wav);
-            if (!path)
-                continue;
-            const std::optional<QByteArray> bytes = readCueFile(*path);
-            if (!bytes)
-                continue;
-            ++cueFiles;
-            std::vector<std::unique_ptr<LocalSoundPlayer>> players
-                = m_factory->makeCuePlayers(*bytes, voicesPerCueFile);
-            if (players.size() != size_t(voicesPerCueFile))
-                continue;
-            std::vector<Voice> voices;
-            for (auto &player : players) {
-                Voice voice;
-                voice.player = std::move(player);
-                voice.player->setVolume(voiceLevel(voice));
-                voices.push_back(std::move(voice));
-            }
-            // Stillwater shares Midnight Desk's files: the second load replaces the first.
-            m_voices[name] = std::move(voices);
+            if (const std::optional<QString> path = bundle.soundUrl(name, wav))
+                m_cueFiles.emplace(name, *path); // Stillwater shares Midnight Desk's files
         }
     }
+    const auto cueFiles = int(m_cueFiles.size());
+    int loopFiles = 0;
+    loadCues(m_space);
     const QString m4a = QStringLiteral("m4a");
     for (const AmbientTrack track : allAmbientTracks) {
         const std::optional<QString> path = bundle.soundUrl(resourceName(track), m4a);
@@ -280,6 +263,29 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
     else
         qCInfo(
             lcSoundFiles, "%d cue files and %d loops read from %s", cueFiles, loopFiles, qUtf8Printable(bundle.root()));
+}
+
+void LocalSoundBackend::loadCues(SpacePreset space)
+{
+    for (const InteractionSound cue : allInteractionSounds) {
+        const QString name = interactionCueFileName(cue, space);
+        const auto file = m_cueFiles.find(name);
+        if (file == m_cueFiles.end() || m_voices.contains(name))
+            continue;
+        std::vector<Voice> &voices = m_voices[name]; // read once: an unplayable file stays silent
+        const std::optional<QByteArray> bytes = readCueFile(file->second);
+        if (!bytes)
+            continue;
+        std::vector<std::unique_ptr<LocalSoundPlayer>> players = m_factory->makeCuePlayers(*bytes, voicesPerCueFile);
+        if (players.size() != size_t(voicesPerCueFile))
+            continue;
+        for (auto &player : players) {
+            Voice voice;
+            voice.player = std::move(player);
+            voice.player->setVolume(voiceLevel(voice));
+            voices.push_back(std::move(voice));
+        }
+    }
 }
 
 void LocalSoundBackend::setOnAmbientPlaybackFailure(AmbientFailureHandler handler)
@@ -365,6 +371,7 @@ void LocalSoundBackend::setInteractionVolume(double volume)
 void LocalSoundBackend::setSpace(SpacePreset space)
 {
     m_space = space;
+    loadCues(space);
 }
 
 bool LocalSoundBackend::play(InteractionSound cue)

@@ -19,14 +19,16 @@ class ResourceBundle;
 }
 
 // The application's sound backend: three voices per cue file and one looping player per
-// ambient track, all loaded once when it is created, and every ambience change carried out as
-// planned crossfade phases that never let more than three layers sound. Main thread only.
+// ambient track, and every ambience change carried out as planned crossfade phases that never
+// let more than three layers sound. Main thread only. The files are found when it is created;
+// a Space's cues are read when it is first chosen (the first Space's at once), so a start holds
+// one Space's cues rather than all four.
 class LocalSoundBackend final : public SoundBackend {
 public:
     enum class CueCategory { interaction, focusCompletion };
 
     // The players play through an AudioEngine on the default output when `players` is null;
-    // `clock` defaults to the continuous clock. Loads every sound file of `bundle` now.
+    // `clock` defaults to the continuous clock. Finds every sound file of `bundle` now.
     explicit LocalSoundBackend(const platform::ResourceBundle &bundle, std::unique_ptr<SoundPlayerFactory> players = {},
         std::unique_ptr<SoundClock> clock = {});
     ~LocalSoundBackend() override;
@@ -68,6 +70,7 @@ private:
     friend class FadeTask;
 
     void load(const platform::ResourceBundle &bundle);
+    void loadCues(SpacePreset space);
     void playerEnded(LocalSoundPlayer &player);
     void outputChanged(bool available);
     void reportFailures(const std::vector<AmbientTrack> &tracks);
@@ -86,7 +89,8 @@ private:
     // Declared first so that it is destroyed last: the players below may belong to its engine.
     std::unique_ptr<SoundPlayerFactory> m_factory;
     std::unique_ptr<SoundClock> m_clock;
-    std::map<QString, std::vector<Voice>> m_voices;
+    std::map<QString, QString> m_cueFiles; // file name to path, for every cue file found
+    std::map<QString, std::vector<Voice>> m_voices; // of the cue files read; empty when unplayable
     std::map<AmbientTrack, std::unique_ptr<LocalSoundPlayer>> m_ambientPlayers;
     AmbientLevels m_ambientGains;
     AmbientLevels m_ambientTarget;
