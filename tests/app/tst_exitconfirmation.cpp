@@ -119,12 +119,10 @@ void tst_ExitConfirmation::confirmExit_data()
     const QString unsaved = u"unsaved|Your latest draft has not been saved.|"_s;
     const QString fallback = u"The local draft could not be written."_s;
 
-    QTest::newRow("drafts written") << quitting << false << false << 0 << -1 << false << true
-                                     << QStringList() << 1 << 0;
-    QTest::newRow("pocket busy") << quitting << true << false << 1 << -1 << false << false << busyQuitting
-                                 << 0 << 0;
-    QTest::newRow("desks busy") << quitting << false << true << 0 << -1 << false << false << busyQuitting
-                                << 0 << 0;
+    QTest::newRow("drafts written") << quitting << false << false << 0 << -1 << false << true << QStringList() << 1
+                                    << 0;
+    QTest::newRow("pocket busy") << quitting << true << false << 1 << -1 << false << false << busyQuitting << 0 << 0;
+    QTest::newRow("desks busy") << quitting << false << true << 0 << -1 << false << false << busyQuitting << 0 << 0;
     QTest::newRow("both busy, one alert, hook not asked")
         << closing << true << true << 0 << 1 << false << false
         << QStringList {u"busy|Plenk is finishing your current action.|Please wait for it to finish before closing "
