@@ -4,6 +4,8 @@
 #include "collections/CaptureFolder.h"
 #include "platform/StrictJson.h"
 
+#include "BenchSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,23 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Under the user's data folder rather than /tmp, which may be memory-backed.
-QString benchFolder()
-{
-    const QString base = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath());
-    QDir().mkpath(base);
-    return base;
-}
+using bench::Clock;
+using bench::secondsSince;
 
 struct Folder {
-    QTemporaryDir temporary {benchFolder() + u"/capture-bench-XXXXXX"_s};
+    QTemporaryDir temporary {bench::dataFolder() + u"/capture-bench-XXXXXX"_s};
     QString path = temporary.path();
     QStringList captures;
 

@@ -7,6 +7,8 @@
 #include "platform/DurableFile.h"
 #include "platform/LocalFiles.h"
 
+#include "BenchSupport.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -19,21 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-QString benchFolder()
-{
-    static QTemporaryDir root(QDir::homePath() + u"/plenk-bench-XXXXXX"_s);
-    // The store refuses paths that go through a link.
-    static const QString folder = QDir(root.path()).canonicalPath() + u"/Plenk/Drafts"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
+using bench::Clock;
+using bench::secondsSince;
 
 // Eight edits of desks with 12 documents each, bookmarks of 64,000 bytes: about 8.2 MB.
 QList<DeskDraft> largeDrafts(const QString &name)
@@ -56,7 +45,7 @@ QList<DeskDraft> largeDrafts(const QString &name)
 
 void BM_DraftsCommit(benchmark::State &state)
 {
-    const QString folder = benchFolder();
+    const QString folder = bench::storeFolder(u"Plenk/Drafts"_s);
     const QString file = folder + u"/drafts.json"_s;
     QFile::remove(file);
     LocalDrafts drafts(std::make_unique<DraftFileStorage>(file));
@@ -104,7 +93,7 @@ BENCHMARK(BM_DraftsCommit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PrepareToCloseNothingUnsaved(benchmark::State &state)
 {
-    const QString file = benchFolder() + u"/drafts.json"_s;
+    const QString file = bench::storeFolder(u"Plenk/Drafts"_s) + u"/drafts.json"_s;
     LocalDrafts drafts(std::make_unique<DraftFileStorage>(file));
     if (!drafts.isAvailable() || drafts.deskDrafts().isEmpty()) {
         state.SkipWithError("the drafts file did not load");

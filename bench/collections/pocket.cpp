@@ -11,6 +11,8 @@
 #include "platform/LocalFiles.h"
 #include "platform/StrictJson.h"
 
+#include "BenchSupport.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -31,14 +33,6 @@ namespace {
 constexpr int warmUpRounds = 2;
 constexpr int timedRounds = 15;
 
-// Under the user's data folder rather than /tmp, which may be memory-backed.
-QString benchFolder()
-{
-    const QString base = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath());
-    QDir().mkpath(base);
-    return base;
-}
-
 QList<PocketItem> notes(int count)
 {
     QList<PocketItem> items;
@@ -52,7 +46,7 @@ QList<PocketItem> notes(int count)
 }
 
 struct Store {
-    QTemporaryDir dir {benchFolder() + u"/bench-XXXXXX"};
+    QTemporaryDir dir {bench::dataFolder() + u"/bench-XXXXXX"};
     QString root = QDir(dir.path()).canonicalPath() + u"/Pocket";
     QString index = root + u"/index.json";
 

@@ -5,6 +5,8 @@
 
 #include "focus/FocusRecoveryFileStorage.h"
 
+#include "BenchSupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -22,15 +24,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QString benchFolder()
-{
-    static QTemporaryDir root(QDir::homePath() + u"/plenk-bench-XXXXXX"_s);
-    // Resolve links in the temporary path: the store refuses paths that go through one.
-    static const QString folder = QDir(root.path()).canonicalPath() + u"/Plenk/Focus"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
-
 QByteArray snapshotBytes(double remaining)
 {
     plenk::FocusRecoverySnapshot s;
@@ -47,7 +40,7 @@ QByteArray snapshotBytes(double remaining)
 
 void compareAndWrite(benchmark::State &state)
 {
-    const QString folder = benchFolder();
+    const QString folder = bench::storeFolder(u"Plenk/Focus"_s);
     plenk::FocusRecoveryFileStorage storage(folder + u"/session.json"_s);
     const QByteArray a = snapshotBytes(1200.0), b = snapshotBytes(600.0);
     std::optional<QByteArray> stored = storage.read().value();
@@ -65,7 +58,7 @@ void compareAndWrite(benchmark::State &state)
 
 void bareSequence(benchmark::State &state)
 {
-    const QByteArray folder = QFile::encodeName(benchFolder());
+    const QByteArray folder = QFile::encodeName(bench::storeFolder(u"Plenk/Focus"_s));
     const QByteArray target = folder + "/bare.json";
     const QByteArray a = snapshotBytes(1200.0), b = snapshotBytes(600.0);
     bool flip = false;

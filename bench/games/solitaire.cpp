@@ -4,6 +4,8 @@
 #include "games/solitaire/SolitaireSession.h"
 #include "platform/UserDefaults.h"
 
+#include "BenchSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,14 +19,6 @@ using namespace plenk;
 using plenk::platform::UserDefaults;
 
 namespace {
-
-// Under the user's data folder rather than /tmp, which may be memory-backed.
-QString benchFolder()
-{
-    const QString base = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath());
-    QDir().mkpath(base);
-    return base;
-}
 
 std::vector<PlayingCard> inOrder()
 {
@@ -42,7 +36,7 @@ std::unique_ptr<SolitaireSession> fullSession(UserDefaults &defaults)
 
 void BM_SolitaireMoveWithFullHistory(benchmark::State &state)
 {
-    QTemporaryDir dir(benchFolder() + u"/bench-XXXXXX");
+    QTemporaryDir dir(bench::dataFolder() + u"/bench-XXXXXX");
     auto defaults = UserDefaults::open(dir.filePath(QStringLiteral("defaults.sqlite3")));
     auto session = fullSession(*defaults);
     for (auto _ : state)
@@ -53,7 +47,7 @@ BENCHMARK(BM_SolitaireMoveWithFullHistory)->Unit(benchmark::kMicrosecond)->Repet
 
 void BM_BareWriteAndFsyncOfTheSameBytes(benchmark::State &state)
 {
-    QTemporaryDir dir(benchFolder() + u"/bench-XXXXXX");
+    QTemporaryDir dir(bench::dataFolder() + u"/bench-XXXXXX");
     auto defaults = UserDefaults::inMemory();
     auto session = fullSession(*defaults);
     const QByteArray bytes = *defaults->dataValue(SolitaireSession::storageKey);

@@ -3,6 +3,8 @@
 #include "platform/DurableFile.h"
 #include "platform/UserDefaults.h"
 
+#include "BenchSupport.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -16,19 +18,11 @@ using namespace plenk::platform;
 
 namespace {
 
-// Under the user's data folder rather than /tmp, which may be memory-backed.
-QString benchFolder()
-{
-    const QString base = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath());
-    QDir().mkpath(base);
-    return base;
-}
-
 // One settings write as a slider step makes it. Arg 0: synchronous=FULL (a disk sync per write, the
 // old setting), 1: synchronous=NORMAL (what Plenk uses). Median and p99 are per write.
 void BM_UserDefaultsSet(benchmark::State &state)
 {
-    QTemporaryDir dir(benchFolder() + u"/bench-XXXXXX");
+    QTemporaryDir dir(bench::dataFolder() + u"/bench-XXXXXX");
     const auto durability
         = state.range(0) == 0 ? UserDefaults::Durability::powerLossSafe : UserDefaults::Durability::crashSafe;
     auto defaults = UserDefaults::open(dir.filePath(QStringLiteral("defaults.sqlite3")), durability);
@@ -60,7 +54,7 @@ BENCHMARK(BM_UserDefaultsGet)->Unit(benchmark::kNanosecond);
 
 void BM_DurableWrite(benchmark::State &state)
 {
-    QTemporaryDir dir(benchFolder() + u"/bench-XXXXXX");
+    QTemporaryDir dir(bench::dataFolder() + u"/bench-XXXXXX");
     const QByteArray bytes(600, 'x'); // about the size of a Focus snapshot
     for (auto _ : state)
         benchmark::DoNotOptimize(writeFileDurably(dir.path(), QStringLiteral("session.json"), bytes).ok());
@@ -73,7 +67,7 @@ BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond);
 // machine under a load average of 27: p99 14.9 ms with synchronous=FULL, 0.08 ms with NORMAL.
 void BM_QuickNoteKeystroke(benchmark::State &state)
 {
-    QTemporaryDir dir(benchFolder() + u"/bench-XXXXXX");
+    QTemporaryDir dir(bench::dataFolder() + u"/bench-XXXXXX");
     const auto durability
         = state.range(0) == 0 ? UserDefaults::Durability::powerLossSafe : UserDefaults::Durability::crashSafe;
     auto defaults = UserDefaults::open(dir.filePath(QStringLiteral("defaults.sqlite3")), durability);
