@@ -4,6 +4,7 @@
 #include "collections/PocketWorker.h"
 #include "collections/TextHelpers.h"
 #include "files/FileAccess.h"
+#include "platform/DirectoryStream.h"
 #include "platform/StrictJson.h"
 
 #include <QCborMap>
@@ -157,13 +158,9 @@ std::expected<CaptureScanResult, CaptureFailure> scanCaptureFolder(const QString
     if (!folder.valid())
         return failWith(
             errno == ELOOP || errno == ENOTDIR ? CaptureError::invalidSelection : CaptureError::unavailableFile);
-    const int listingFd = fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-    DIR *dir = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
-    if (!dir) {
-        if (listingFd >= 0)
-            ::close(listingFd);
+    const auto dir = platform::openDirectoryStream(folder.get());
+    if (!dir)
         return failWith(CaptureError::unavailableFile);
-    }
 
     CaptureScanResult result;
     QList<Candidate> candidates;
@@ -171,7 +168,7 @@ std::expected<CaptureScanResult, CaptureFailure> scanCaptureFolder(const QString
     bool cancelled = false;
     while (true) {
         errno = 0;
-        const dirent *entry = readdir(dir);
+        const dirent *entry = readdir(dir.get());
         if (!entry)
             break; // the end, or an error: a listing error ends the listing
         const QByteArray nativeName(entry->d_name);
@@ -195,7 +192,6 @@ std::expected<CaptureScanResult, CaptureFailure> scanCaptureFolder(const QString
             candidate.modified = modifiedNanoseconds(st);
         candidates.append(std::move(candidate));
     }
-    closedir(dir);
     if (cancelled)
         return std::unexpected(CaptureFailure::cancelled());
 

@@ -1,5 +1,6 @@
 #include "files/FilesWorker.h"
 
+#include "platform/DirectoryStream.h"
 #include "platform/DurableFile.h"
 #include "platform/FileBookmark.h"
 #include "platform/FreedesktopTrash.h"
@@ -199,17 +200,13 @@ FilesResult<void> copyTree(int sourceParent, const QByteArray &name, int targetP
     UniqueFd target(::openat(targetParent, newName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!target.valid())
         return std::unexpected(FileFailure::posix(errno));
-    const int listing = ::fcntl(source.get(), F_DUPFD_CLOEXEC, 0);
-    DIR *stream = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!stream) {
-        if (listing >= 0)
-            ::close(listing);
+    const auto stream = platform::openDirectoryStream(source.get());
+    if (!stream)
         return std::unexpected(FileFailure::posix(EIO));
-    }
     FilesResult<void> result;
     for (;;) {
         errno = 0;
-        const dirent *entry = ::readdir(stream);
+        const dirent *entry = ::readdir(stream.get());
         if (!entry) {
             if (errno)
                 result = std::unexpected(FileFailure::posix(errno));
@@ -222,7 +219,6 @@ FilesResult<void> copyTree(int sourceParent, const QByteArray &name, int targetP
         if (!result)
             break;
     }
-    ::closedir(stream);
     if (result)
         copyTimesAndMode(target.get(), *stat);
     return result;
@@ -519,14 +515,9 @@ FilesResult<FileListing> FilesWorker::listNow(
     UniqueFd first(::openat(folder->item.get(), ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
     if (!first.valid())
         return fail(FilesError::unavailable);
-    const int second = ::fcntl(first.get(), F_DUPFD_CLOEXEC, 0);
-    DIR *opened = second >= 0 ? ::fdopendir(second) : nullptr;
-    if (!opened) {
-        if (second >= 0)
-            ::close(second);
+    const auto stream = platform::openDirectoryStream(first.get());
+    if (!stream)
         return fail(FilesError::unavailable);
-    }
-    const std::unique_ptr<DIR, int (*)(DIR *)> stream(opened, ::closedir);
     const auto directoryIdentity = identityOf(first.get());
     if (!directoryIdentity || *directoryIdentity != folder->stat.identity)
         return fail(FilesError::changedParent);
@@ -674,14 +665,9 @@ FilesResult<void> FilesWorker::checkCopyable(int parentFd, const QByteArray &nam
     UniqueFd folder(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid())
         return std::unexpected(FileFailure::posix(errno));
-    const int listing = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-    DIR *opened = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!opened) {
-        if (listing >= 0)
-            ::close(listing);
+    const auto stream = platform::openDirectoryStream(folder.get());
+    if (!stream)
         return std::unexpected(FileFailure::posix(EIO));
-    }
-    const std::unique_ptr<DIR, int (*)(DIR *)> stream(opened, ::closedir);
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(stream.get());

@@ -2,6 +2,7 @@
 
 #include "files/FileItemOpener.h"
 #include "files/FilesWorker.h"
+#include "platform/DirectoryStream.h"
 #include "platform/DurableFile.h"
 #include "platform/ImageLimits.h"
 #include "platform/StrictJson.h"
@@ -437,20 +438,16 @@ InboxResult<InboxListing> InboxWorker::listItems(const InboxSource &source, cons
     const auto fd = openFolder(folder);
     if (!fd)
         return std::unexpected(fd.error());
-    const int copy = ::fcntl(fd->get(), F_DUPFD_CLOEXEC, 0);
-    DIR *stream = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!stream) {
-        if (copy >= 0)
-            ::close(copy);
+    const auto stream = platform::openDirectoryStream(fd->get());
+    if (!stream)
         return fail(FilesError::unavailable);
-    }
     InboxListing listing;
     QList<InboxItem> kept;
     int examined = 0;
     int readError = 0;
     for (;;) {
         errno = 0;
-        const dirent *entry = ::readdir(stream);
+        const dirent *entry = ::readdir(stream.get());
         if (!entry) {
             readError = errno;
             break;
@@ -474,7 +471,6 @@ InboxResult<InboxListing> InboxWorker::listItems(const InboxSource &source, cons
         }
         kept.append(std::move(*item));
     }
-    ::closedir(stream);
     if (readError)
         return std::unexpected(InboxFailure::posix(readError));
 
