@@ -3,6 +3,10 @@
 // durable write (temporary file, fsync, rename, folder fsync) and a read-back. The counter
 // "ratio" is the commit's time over the bare sequence's; the goal is at most 1.5. A close with
 // nothing unsaved over that file is the second figure; the goal is under 1 ms.
+//
+// Both sides are timed alike and their page faults reported ("bare_faults", "commit_faults", per
+// iteration): memory mapped afresh costs tens of microseconds a page on a virtual machine, so a
+// side that allocates 8 MiB anew pays for it here as it would in the application.
 #include "collections/LocalDrafts.h"
 #include "platform/DurableFile.h"
 #include "platform/LocalFiles.h"
@@ -16,6 +20,8 @@
 
 #include <chrono>
 
+#include <sys/resource.h>
+
 using namespace plenk;
 using namespace Qt::StringLiterals;
 
@@ -23,6 +29,13 @@ namespace {
 
 using bench::Clock;
 using bench::secondsSince;
+
+long pageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 // Eight edits of desks with 12 documents each, bookmarks of 64,000 bytes: about 8.2 MB.
 QList<DeskDraft> largeDrafts(const QString &name)
@@ -64,23 +77,29 @@ void BM_DraftsCommit(benchmark::State &state)
 
     double bare = 0;
     double commit = 0;
+    long bareFaults = 0;
+    long commitFaults = 0;
     bool flip = false;
     for (auto _ : state) {
         // The same bytes through the bare sequence, beside the drafts file.
         const QByteArray bytes = *drafts.storedBytes();
+        long faults = pageFaults();
         auto start = Clock::now();
         benchmark::DoNotOptimize(platform::readBoundedFile(folder + u"/bare.json"_s, 1 << 24));
         const auto written = platform::writeFileDurably(folder, u"bare.json"_s, bytes);
         benchmark::DoNotOptimize(platform::readBoundedFile(folder + u"/bare.json"_s, 1 << 24));
         bare += secondsSince(start);
+        bareFaults += pageFaults() - faults;
         if (!written.ok())
             state.SkipWithError("the bare write failed");
 
         flip = !flip;
         drafts.setDeskDrafts(flip ? second : first);
+        faults = pageFaults();
         start = Clock::now();
         const bool committed = drafts.prepareToClose();
         commit += secondsSince(start);
+        commitFaults += pageFaults() - faults;
         if (!committed)
             state.SkipWithError("a commit failed");
     }
@@ -88,6 +107,8 @@ void BM_DraftsCommit(benchmark::State &state)
     state.counters["bare_ms"] = bare * 1000 / double(state.iterations());
     state.counters["commit_ms"] = commit * 1000 / double(state.iterations());
     state.counters["ratio"] = commit / bare;
+    state.counters["bare_faults"] = double(bareFaults) / double(state.iterations());
+    state.counters["commit_faults"] = double(commitFaults) / double(state.iterations());
 }
 BENCHMARK(BM_DraftsCommit)->Unit(benchmark::kMillisecond)->Iterations(20);
 
