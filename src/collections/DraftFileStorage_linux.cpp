@@ -56,6 +56,30 @@ std::expected<std::optional<QByteArray>, DraftError> DraftFileStorage::read()
     return std::optional<QByteArray>(std::move(*bytes));
 }
 
+std::expected<DraftFileMatch, DraftError> DraftFileStorage::match(
+    const std::optional<QByteArray> &stored, const QByteArray &next)
+{
+    const auto attributes = platform::fileAttributes(m_path);
+    if (!attributes) {
+        if (isAbsent(attributes.error()))
+            return DraftFileMatch {.stored = !stored};
+        return fail(DraftError::storageFailure);
+    }
+    if (!platform::isPlainRegularFile(m_path))
+        return fail(DraftError::unavailable);
+    // With no stored bytes no file was expected: only the next bytes are compared.
+    if (!stored) {
+        const auto matched = platform::boundedFileMatch(m_path, {next}, drafts::maxFileBytes);
+        if (!matched)
+            return fail(DraftError::storageFailure);
+        return DraftFileMatch {.next = *matched != 0};
+    }
+    const auto matched = platform::boundedFileMatch(m_path, {*stored, next}, drafts::maxFileBytes);
+    if (!matched)
+        return fail(DraftError::storageFailure);
+    return DraftFileMatch {.stored = (*matched & 1) != 0, .next = (*matched & 2) != 0};
+}
+
 std::expected<void, DraftError> DraftFileStorage::write(
     const QByteArray &bytes, const std::optional<QByteArray> &expected)
 {

@@ -7,6 +7,15 @@
 
 namespace plenk {
 
+std::expected<DraftFileMatch, DraftError> DraftStorage::match(
+    const std::optional<QByteArray> &stored, const QByteArray &next)
+{
+    const auto onDisk = read();
+    if (!onDisk)
+        return std::unexpected(onDisk.error());
+    return DraftFileMatch {.stored = *onDisk == stored, .next = *onDisk && **onDisk == next};
+}
+
 LocalDrafts::LocalDrafts(std::unique_ptr<DraftStorage> storage, Clock now, QObject *parent)
     : QObject(parent)
     , m_storage(storage ? std::move(storage)
@@ -137,19 +146,20 @@ bool LocalDrafts::commit(const DraftEnvelope &envelope)
     if (!bytes || bytes->size() > drafts::maxFileBytes)
         return failWith(DraftError::tooLarge);
 
-    const auto onDisk = m_storage->read();
+    // Compared in place: the file is not read into a copy beside the two in memory.
+    const auto onDisk = m_storage->match(m_storedBytes, *bytes);
     if (!onDisk)
         return failWith(onDisk.error());
-    const bool unchanged = *onDisk == m_storedBytes;
     // Changed, created or removed by someone else since it was last read or written: theirs.
-    if (!unchanged && !(*onDisk && **onDisk == *bytes))
+    if (!onDisk->stored && !onDisk->next)
         return failWith(DraftError::changedStorage);
-    if (unchanged && envelope == m_durable) {
+    if (onDisk->stored && envelope == m_durable) {
         setErrorMessage(std::nullopt);
         return true;
     }
 
-    if (const auto written = m_storage->write(*bytes, *onDisk); !written)
+    const std::optional<QByteArray> &expected = onDisk->stored ? m_storedBytes : bytes;
+    if (const auto written = m_storage->write(*bytes, expected); !written)
         return failWith(written.error());
     m_storedBytes = *bytes;
     setDurable(envelope);

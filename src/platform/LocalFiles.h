@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <expected>
+#include <initializer_list>
 #include <sys/stat.h>
 
 namespace plenk::platform {
@@ -56,6 +57,13 @@ struct BoundedReadOptions {
 // Compares piece by piece, without a copy of the file in memory.
 [[nodiscard]] bool boundedFileEquals(
     const QString &path, QByteArrayView expected, qint64 limit, BoundedReadOptions options = {});
+
+// Which of (at most 32) `candidates` the file holds: bit i is set when readBoundedFile with the
+// same arguments would give exactly candidates[i]. Fails where readBoundedFile fails, with its
+// errors; compares piece by piece without a copy of the file, and stops reading a file that
+// already differs from every candidate.
+[[nodiscard]] std::expected<quint32, LocalFileError> boundedFileMatch(const QString &path,
+    std::initializer_list<QByteArrayView> candidates, qint64 limit, BoundedReadOptions options = {});
 
 // Makes sure a folder exists at exactly `path`, creating missing folders with mode 0700 whatever
 // the umask. An existing folder keeps its permissions.

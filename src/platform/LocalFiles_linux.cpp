@@ -166,25 +166,47 @@ std::expected<QByteArray, LocalFileError> readBoundedFile(const QString &path, q
 
 bool boundedFileEquals(const QString &path, QByteArrayView expected, qint64 limit, BoundedReadOptions options)
 {
+    const auto match = boundedFileMatch(path, {expected}, limit, options);
+    return match && *match == 1;
+}
+
+std::expected<quint32, LocalFileError> boundedFileMatch(
+    const QString &path, std::initializer_list<QByteArrayView> candidates, qint64 limit, BoundedReadOptions options)
+{
+    Q_ASSERT(candidates.size() <= 32);
     const auto file = BoundedFile::open(path, limit, options);
-    if (!file || file->size() != expected.size())
-        return false;
+    if (!file)
+        return std::unexpected(file.error());
+    const qsizetype size = file->size();
+    quint32 alike = 0;
+    for (quint32 bit = 1; const QByteArrayView candidate : candidates) {
+        if (candidate.size() == size)
+            alike |= bit;
+        bit <<= 1;
+    }
     // Piece by piece through a small buffer: no copy of the whole file is made.
     std::array<char, 65536> buffer {};
     qsizetype filled = 0;
-    while (true) {
+    while (alike != 0) {
         // Ask for one byte more than is left, so that a file that grew is caught here.
-        const size_t room = size_t(std::min<qsizetype>(qsizetype(buffer.size()), expected.size() - filled + 1));
+        const size_t room = size_t(std::min<qsizetype>(qsizetype(buffer.size()), size - filled + 1));
         const ssize_t n = file->read(buffer.data(), room);
         if (n < 0)
-            return false;
+            return std::unexpected(LocalFileError::fileReadUnknown);
         if (n == 0)
             break;
-        if (filled + n > expected.size() || std::memcmp(buffer.data(), expected.data() + filled, size_t(n)) != 0)
-            return false;
+        if (filled + n > size)
+            return std::unexpected(LocalFileError::changedStorage);
+        for (quint32 bit = 1; const QByteArrayView candidate : candidates) {
+            if ((alike & bit) != 0 && std::memcmp(buffer.data(), candidate.data() + filled, size_t(n)) != 0)
+                alike &= ~bit;
+            bit <<= 1;
+        }
         filled += n;
     }
-    return file->readWhole(filled);
+    if (alike != 0 && !file->readWhole(filled))
+        return std::unexpected(LocalFileError::changedStorage);
+    return alike;
 }
 
 std::expected<void, LocalFileError> ensureFolder(const QString &path)

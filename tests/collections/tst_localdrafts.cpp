@@ -66,6 +66,8 @@ private Q_SLOTS:
     void commitWritesPrivateExactBytes();
     void outsideChangeIsKept_data();
     void outsideChangeIsKept();
+    void fileAlreadyHoldingTheDraftsIsAccepted_data();
+    void fileAlreadyHoldingTheDraftsIsAccepted();
     void folderAppearingLaterIsUnavailable();
     void sizeLimit();
     void refusals();
@@ -228,6 +230,33 @@ void TstLocalDrafts::outsideChangeIsKept()
         QCOMPARE(readAll(m_file), theirs);
     QCOMPARE(temporaries(m_folder), QStringList());
     QVERIFY(drafts->hasUnsavedChanges());
+}
+
+void TstLocalDrafts::fileAlreadyHoldingTheDraftsIsAccepted_data()
+{
+    QTest::addColumn<bool>("fileAtLoad");
+    QTest::newRow("replaced") << true;
+    QTest::newRow("created") << false;
+}
+
+// Someone else wrote exactly these drafts meanwhile: nothing of theirs is lost by keeping them.
+void TstLocalDrafts::fileAlreadyHoldingTheDraftsIsAccepted()
+{
+    QFETCH(bool, fileAtLoad);
+    QVERIFY(QDir().mkpath(m_folder));
+    if (fileAtLoad)
+        writeAll(m_file, *encodeDraftEnvelope(envelope({textDraft()})));
+    const auto drafts = open();
+    const DraftEnvelope mine = envelope({textDraft(u"Mine"_s, 2)});
+    writeAll(m_file, *encodeDraftEnvelope(mine));
+
+    drafts->setPocketDrafts(mine.pocket);
+    QVERIFY(drafts->prepareToClose());
+    QCOMPARE(drafts->errorMessage(), std::nullopt);
+    QCOMPARE(readAll(m_file), *encodeDraftEnvelope(mine));
+    QCOMPARE(drafts->storedBytes(), encodeDraftEnvelope(mine));
+    QVERIFY(!drafts->hasUnsavedChanges());
+    QCOMPARE(temporaries(m_folder), QStringList());
 }
 
 void TstLocalDrafts::folderAppearingLaterIsUnavailable()

@@ -103,12 +103,18 @@ void tst_LocalFiles::readBounded()
             changed.back() = char(changed.back() ^ 1);
             QVERIFY(!boundedFileEquals(path, changed, limit, options));
             QVERIFY(!boundedFileEquals(path, result->chopped(1), limit, options));
+            // Told apart from several candidates at once, of the same size or not.
+            QCOMPARE(boundedFileMatch(path, {changed, *result, result->chopped(1), *result}, limit, options), 0b1010u);
+            QCOMPARE(boundedFileMatch(path, {changed, result->chopped(1)}, limit, options), 0u);
         }
     } else {
         QVERIFY(!result.has_value());
         QCOMPARE(int(result.error()), expectedError);
         // A file that may not be read equals nothing, not even what it holds.
         QVERIFY(!boundedFileEquals(path, hundred, limit, options));
+        const auto match = boundedFileMatch(path, {hundred}, limit, options);
+        QVERIFY(!match.has_value());
+        QCOMPARE(int(match.error()), expectedError);
     }
 }
 
