@@ -1,6 +1,7 @@
 #include "collections/DraftEnvelope.h"
 
 #include "collections/TextHelpers.h"
+#include "platform/StrictBase64.h"
 #include "platform/StrictJson.h"
 
 #include <QCborArray>
@@ -164,7 +165,7 @@ public:
     {
         key(name);
         m_out += '"';
-        m_out += value.toBase64();
+        platform::appendBase64(m_out, value);
         m_out += '"';
         m_needsComma = true;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace plenk::platform {
 
@@ -42,7 +43,40 @@ constexpr auto table1 = shiftedTable(12);
 constexpr auto table2 = shiftedTable(6);
 constexpr auto table3 = shiftedTable(0);
 
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two symbols of every 12-bit value: one look-up per half of a group of three bytes.
+constexpr auto symbolPairs = [] {
+    std::array<std::array<char, 2>, 4096> pairs {};
+    for (std::size_t v = 0; v < pairs.size(); ++v)
+        pairs[v] = {alphabet[v >> 6], alphabet[v & 63]};
+    return pairs;
+}();
+
 } // namespace
+
+void appendBase64(QByteArray &out, QByteArrayView bytes)
+{
+    const qsizetype start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char *o = out.data() + start;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype whole = bytes.size() / 3 * 3;
+    for (qsizetype i = 0; i < whole; i += 3, o += 4) {
+        const std::uint32_t group = std::uint32_t(p[i]) << 16 | std::uint32_t(p[i + 1]) << 8 | p[i + 2];
+        std::memcpy(o, symbolPairs[group >> 12].data(), 2);
+        std::memcpy(o + 2, symbolPairs[group & 0xfff].data(), 2);
+    }
+    const qsizetype rest = bytes.size() - whole;
+    if (rest == 0)
+        return;
+    // One or two bytes left: their symbols, the unused low bits zero, then the padding.
+    const std::uint32_t group = std::uint32_t(p[whole]) << 16 | (rest == 2 ? std::uint32_t(p[whole + 1]) << 8 : 0);
+    o[0] = alphabet[group >> 18];
+    o[1] = alphabet[(group >> 12) & 63];
+    o[2] = rest == 2 ? alphabet[(group >> 6) & 63] : '=';
+    o[3] = '=';
+}
 
 std::optional<QByteArray> decodeStrictBase64(QByteArrayView text)
 {

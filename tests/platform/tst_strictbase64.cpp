@@ -66,6 +66,10 @@ void tst_StrictBase64::decodes()
     if (valid) {
         QCOMPARE(*fromTree, bytes);
         QCOMPARE(*fromBytes, bytes);
+        // Written back, after what the buffer already holds, it is the same text.
+        QByteArray appended("x");
+        appendBase64(appended, bytes);
+        QCOMPARE(appended, "x" + utf8);
     }
 }
 
