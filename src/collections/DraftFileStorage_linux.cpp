@@ -102,6 +102,8 @@ std::expected<void, DraftError> DraftFileStorage::write(
     options.tempPrefix = QString::fromLatin1(temporaryPrefix);
     options.acceptIdentical = true;
     options.checkBeforeRename = true;
+    // LocalDrafts compared the file a moment ago; the comparison before the rename decides.
+    options.checkBeforeWriting = false;
     options.readBack = false; // verified below, with the file's own checks
     options.beforeLastCheck = beforeLastCheck;
     const auto written = platform::compareAndWriteFile(m_path, bytes, expected, options);

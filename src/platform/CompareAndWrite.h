@@ -48,7 +48,9 @@ struct CompareAndWriteOptions {
     StoredFileReadOptions read;
     // The temporary file is made in the file's own folder with this prefix.
     QString tempPrefix = QStringLiteral(".plenk-");
-    // When the file already holds the new bytes: sync it and succeed without writing.
+    // When the file already holds the new bytes: sync it and succeed without writing. With
+    // checkBeforeWriting off that is seen only at the comparison before the rename, which then
+    // accepts the new bytes as well as the expected ones and puts the same bytes in place.
     bool acceptIdentical = true;
     // Compare once more after the temporary file is synced, just before the rename.
     bool checkBeforeRename = true;

@@ -171,7 +171,8 @@ std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, 
     if (bytes.size() > options.read.limit)
         return fail(StoredFileError::tooLarge);
     // Compared piece by piece: the file may be tens of megabytes, and is read up to three times.
-    if (options.checkBeforeWriting || options.acceptIdentical || !options.checkBeforeRename) {
+    const bool checkFirst = options.checkBeforeWriting || !options.checkBeforeRename;
+    if (checkFirst) {
         const auto current = matchStoredFile(path, options.read, expected, options.acceptIdentical ? &bytes : nullptr);
         if (!current)
             return std::unexpected(current.error());
@@ -198,10 +199,11 @@ std::expected<void, StoredFileFailure> compareAndWriteFile(const QString &path, 
             options.beforeLastCheck();
         if (!options.checkBeforeRename)
             return true;
-        const auto again = matchStoredFile(path, options.read, expected, nullptr);
+        const bool acceptNew = options.acceptIdentical && !checkFirst;
+        const auto again = matchStoredFile(path, options.read, expected, acceptNew ? &bytes : nullptr);
         if (!again)
             lastCheckFailure = again.error();
-        else if (again->absent != !expected)
+        else if (again->absent ? expected.has_value() : !again->isFirst && !again->isSecond)
             lastCheckFailure = StoredFileFailure {StoredFileError::changed, 0};
         return !lastCheckFailure;
     };

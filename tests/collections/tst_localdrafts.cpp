@@ -257,6 +257,13 @@ void TstLocalDrafts::fileAlreadyHoldingTheDraftsIsAccepted()
     QCOMPARE(drafts->storedBytes(), encodeDraftEnvelope(mine));
     QVERIFY(!drafts->hasUnsavedChanges());
     QCOMPARE(temporaries(m_folder), QStringList());
+
+    // The storage alone, told to expect something else: the same bytes pass, others do not.
+    DraftFileStorage storage(m_file);
+    QVERIFY(storage.write(*encodeDraftEnvelope(mine), QByteArray("stale")).has_value());
+    QCOMPARE(storage.write("other", QByteArray("stale")).error(), DraftError::changedStorage);
+    QCOMPARE(readAll(m_file), *encodeDraftEnvelope(mine));
+    QCOMPARE(temporaries(m_folder), QStringList());
 }
 
 void TstLocalDrafts::folderAppearingLaterIsUnavailable()
