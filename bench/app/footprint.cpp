@@ -1,7 +1,9 @@
 // What Plenk costs next to a bare Qt window measured in the same run (and, as a reference, the
 // desktop's Mines and Solitaire games when installed): start to first window,
-// resident memory 3 s after it, and wake-ups a second idle with the window shown and hidden
-// (voluntary context switches of every thread, from /proc). Then the ambience:
+// resident memory 3 s after it, and wake-ups a second (voluntary context switches of every
+// thread, from /proc) with the window active, shown while another window has the focus, and
+// hidden. While Plenk's window is active, Home's living scene plays at up to 16 frames a second;
+// it stands still once the window loses the focus. Then the ambience:
 // three layers for a minute, CPU of Plenk plus the sound server and Plenk's wake-ups, against
 // paplay playing one loop at its default buffer on the same private server.
 //
@@ -233,6 +235,12 @@ public:
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
             free(event);
     }
+    // The keyboard focus leaves every window, as when the user works in another application.
+    void focusElsewhere()
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
     void unmap(xcb_window_t window)
     {
         xcb_unmap_window(m_connection, window);
@@ -247,6 +255,7 @@ private:
 struct Run {
     double startSeconds = 0;
     double rss = 0;
+    double wakesActive = 0;
     double wakesVisible = 0;
     double wakesHidden = 0;
 };
@@ -268,6 +277,11 @@ std::optional<Run> measureWindow(MapWatcher &x, const QStringList &command, cons
     sleepFor(3);
     run.rss = rssMegabytes(pid);
     auto before = switches(pid);
+    sleepFor(idleSeconds);
+    run.wakesActive = wakesSince(pid, before, idleSeconds);
+    x.focusElsewhere();
+    sleepFor(1);
+    before = switches(pid);
     sleepFor(idleSeconds);
     run.wakesVisible = wakesSince(pid, before, idleSeconds);
     x.unmap(mapped->first);
@@ -509,7 +523,8 @@ int main(int argc, char *argv[])
     };
     row("start to first window", &Run::startSeconds, 1000, "ms");
     row("RSS 3 s after the window", &Run::rss, 1, "MB");
-    row("wake-ups/s idle, window visible", &Run::wakesVisible, 1, "/s");
+    row("wake-ups/s window active", &Run::wakesActive, 1, "/s");
+    row("wake-ups/s idle, visible, not active", &Run::wakesVisible, 1, "/s");
     row("wake-ups/s idle, window hidden", &Run::wakesHidden, 1, "/s");
 
     if (!haveServer) {
@@ -524,6 +539,9 @@ int main(int argc, char *argv[])
     x.drain();
     const pid_t plenk = spawn({QStringLiteral(PLENK_BINARY)}, ambienceEnv);
     x.waitForMap(20);
+    // Ambience plays while the user works in another window, so the living scene stands still
+    // (its cost is the "window active" figure above).
+    x.focusElsewhere();
     sleepFor(8); // decoded and faded in
     const PlayCost plenkCost = measurePlayback(plenk, serverPid, ambienceSeconds);
     stop(plenk);

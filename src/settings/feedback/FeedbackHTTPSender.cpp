@@ -115,8 +115,16 @@ FeedbackHTTPSender::FeedbackHTTPSender(QUrl endpoint, FeedbackSenderOptions opti
     : QObject(parent)
     , m_endpoint(std::move(endpoint))
     , m_options(std::move(options))
-    , m_manager(new QNetworkAccessManager(this))
 {
+}
+
+// Made on the first send: the network stack costs start-up time and memory that most runs never
+// use.
+QNetworkAccessManager &FeedbackHTTPSender::manager()
+{
+    if (m_manager)
+        return *m_manager;
+    m_manager = new QNetworkAccessManager(this);
     m_manager->setCookieJar(new ForgetfulCookieJar(m_manager));
     m_manager->setCache(nullptr);
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -125,6 +133,7 @@ FeedbackHTTPSender::FeedbackHTTPSender(QUrl endpoint, FeedbackSenderOptions opti
     connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, [](QNetworkReply *, QAuthenticator *) {});
     connect(m_manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
         [](const QNetworkProxy &, QAuthenticator *) {});
+    return *m_manager;
 }
 
 FeedbackHTTPSender::~FeedbackHTTPSender()
@@ -182,7 +191,7 @@ QCoro::Task<FeedbackSubmissionResult> FeedbackHTTPSender::submit(FeedbackSubmiss
     }
 
     auto *exchange
-        = new FeedbackExchange(m_manager->post(request, feedbackSubmissionJson(submission)), m_options.deadline, this);
+        = new FeedbackExchange(manager().post(request, feedbackSubmissionJson(submission)), m_options.deadline, this);
     const std::shared_ptr<PendingFeedbackResult> pending = exchange->pending();
     co_return co_await pending->wait();
 }

@@ -44,10 +44,11 @@ public:
 private:
     [[nodiscard]] bool endpointUsable() const;
     [[nodiscard]] bool offline() const;
+    QNetworkAccessManager &manager();
 
     QUrl m_endpoint;
     FeedbackSenderOptions m_options;
-    QNetworkAccessManager *m_manager;
+    QNetworkAccessManager *m_manager = nullptr;
 };
 
 } // namespace plenk

@@ -16,48 +16,93 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace plenk {
 
-// The atmosphere, the mascot's shadow and the picture's frame line, over the backdrop.
+// The atmosphere, the mascot's shadow and the picture's frame line, over the backdrop. A frame
+// repaints one rectangle around the moving parts, where they were and where they are now
+// (the mascot too, whose move would otherwise add rectangles of its own). A whole picture, or a
+// region of several rectangles, is drawn in many spans, which the raster engine hands to other
+// threads, sixteen times a second.
 class LivingSpaceScene::Layer final : public QWidget {
 public:
-    explicit Layer(LivingSpaceScene &scene, QWidget *parent)
+    explicit Layer(QWidget *parent)
         : QWidget(parent)
-        , m_scene(scene)
     {
         ui::markDecorative(this);
     }
 
-    double ambient = 0;
-    QPointF shadowCentre;
-    double shadowWidth = 0;
+    void setFrame(QPicture atmosphere, QPointF shadowCentre, double shadowWidth, QRect mascot, bool whole)
+    {
+        const QRect before = m_movingBounds;
+        m_atmosphere = std::move(atmosphere);
+        m_shadowCentre = shadowCentre;
+        m_shadowWidth = shadowWidth;
+        const QRectF shadow(shadowCentre.x() - shadowWidth / 2 - 1, shadowCentre.y() - 4.5, shadowWidth + 2, 9);
+        m_movingBounds = (m_atmosphere.boundingRect() | shadow.toAlignedRect()).adjusted(-2, -2, 2, 2) | mascot;
+        if (whole)
+            update();
+        else
+            update(before | m_movingBounds);
+    }
+
+    bool reduceTransparency = false;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size = QSizeF(this->size());
-        drawSpaceAtmosphere(painter, m_scene.m_space, size, ambient, m_scene.m_reduceTransparency,
-            m_scene.m_timing.illustrations->layout(m_scene.m_space, size));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, m_scene.m_reduceTransparency ? 56 : 41)); // 0.22 or 0.16
-        painter.drawEllipse(shadowCentre, shadowWidth / 2, 3.5);
+        painter.drawPicture(0, 0, m_atmosphere);
+        const QImage &shadow = shadowImage();
+        const QSizeF shadowSize = shadow.deviceIndependentSize();
+        painter.drawImage(m_shadowCentre - QPointF(shadowSize.width() / 2, shadowSize.height() / 2), shadow);
+        // The line and its rounded corners lie within three pixels of the edge.
+        if (rect().adjusted(3, 3, -3, -3).contains(event->rect()))
+            return;
         QColor line = ui::Environment::of(this).palette().line;
         line.setAlphaF(0.6f);
         painter.setPen(QPen(line, 1));
         painter.setBrush(Qt::NoBrush);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
 
 private:
-    LivingSpaceScene &m_scene;
+    // The soft shadow is drawn once for its width and then copied: an antialiased ellipse
+    // every frame is many short spans, which the raster engine hands to other threads.
+    const QImage &shadowImage()
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QColor colour(0, 0, 0, reduceTransparency ? 56 : 41); // 0.22 or 0.16
+        const QSizeF size(std::ceil(m_shadowWidth / 2) * 2 + 2, 9);
+        if (m_shadow.deviceIndependentSize() != size || m_shadow.devicePixelRatio() != ratio
+            || m_shadowColour != colour) {
+            m_shadow = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_shadow.setDevicePixelRatio(ratio);
+            m_shadow.fill(Qt::transparent);
+            m_shadowColour = colour;
+            QPainter painter(&m_shadow);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(size.width() / 2, size.height() / 2), m_shadowWidth / 2, 3.5);
+        }
+        return m_shadow;
+    }
+
+    QPicture m_atmosphere;
+    QPointF m_shadowCentre;
+    double m_shadowWidth = 0;
+    QRect m_movingBounds;
+    QImage m_shadow;
+    QColor m_shadowColour;
 };
 
 // A plain button over the mascot's whole square; the mascot view inside draws it.
@@ -107,7 +152,7 @@ LivingSpaceScene::LivingSpaceScene(LivingSpacePreferences &preferences, SoundSer
     m_picture->installEventFilter(this);
     m_picture->setFixedHeight(static_cast<int>(std::lround(livingSpaceSceneHeight(900, false))));
     m_artwork = new SpaceSceneArtwork(space, m_picture);
-    m_layer = new Layer(*this, m_picture);
+    m_layer = new Layer(m_picture);
     m_mascotButton = new MascotButton(m_picture);
     m_mascotButton->setObjectName(QStringLiteral("living.mascot"));
     setAccessibleValue(m_mascotButton, QStringLiteral("Your little companion")); // before anything asks
@@ -408,7 +453,7 @@ void LivingSpaceScene::layoutPicture()
 }
 
 // Every frame is computed afresh from the clocks: the mascot's place, pose and shadow.
-void LivingSpaceScene::placeMascot()
+void LivingSpaceScene::placeMascot(Repaint repaint)
 {
     const QSizeF size(m_picture->size());
     if (size.isEmpty())
@@ -419,20 +464,24 @@ void LivingSpaceScene::placeMascot()
     const double floor = livingSpaceFloorLine(m_space, size, m_timing.illustrations->layout(m_space, size));
     const double x = s.position.x() * size.width();
     const QPointF centre(x, floor - 0.43 * m - s.bobOffset);
-    m_mascotButton->setGeometry(QRectF(centre.x() - m / 2, centre.y() - m / 2, m, m).toRect());
+    const QRect mascot = QRectF(centre.x() - m / 2, centre.y() - m / 2, m, m).toRect();
     m_mascot->setGeometry(m_mascotButton->rect());
     m_mascot->setPose(s.pose);
-    m_layer->ambient = m_ambientClock.elapsed(uptime);
-    m_layer->shadowCentre = QPointF(x, floor - 2);
-    m_layer->shadowWidth = 0.68 * m;
-    m_layer->update();
-    m_mascot->update();
+    QPicture atmosphere;
+    {
+        QPainter painter(&atmosphere);
+        drawSpaceAtmosphere(painter, m_space, size, m_ambientClock.elapsed(uptime), m_reduceTransparency,
+            m_timing.illustrations->layout(m_space, size));
+    }
+    m_layer->reduceTransparency = m_reduceTransparency;
+    m_layer->setFrame(std::move(atmosphere), QPointF(x, floor - 2), 0.68 * m, mascot, repaint == Repaint::whole);
+    m_mascotButton->setGeometry(mascot);
 }
 
 void LivingSpaceScene::onTick()
 {
     ++m_tickCount;
-    placeMascot();
+    placeMascot(Repaint::movingParts);
 }
 
 void LivingSpaceScene::refreshTexts()

@@ -96,7 +96,10 @@ private:
     void applyPolicy();
     void endGreeting();
     void layoutPicture();
-    void placeMascot();
+    // A frame repaints the parts that move; anything else (a resize, a new Space, the palette)
+    // repaints the whole picture.
+    enum class Repaint { whole, movingParts };
+    void placeMascot(Repaint repaint = Repaint::whole);
     void refreshTexts();
     void onTick();
 

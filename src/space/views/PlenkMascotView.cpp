@@ -254,7 +254,7 @@ void PlenkMascotView::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     const QRectF target = fitted(image->size(), rect());
-    painter.drawImage(target, *image);
+    painter.drawImage(target.topLeft(), scaledSprite(asset, *image, target.size()));
     const double opacity = m_blinkAllowed ? blinkOpacity() : 0;
     if (opacity > 0) {
         if (const auto closed = m_sprites.image(mascotBlinkClosedAsset)) {
@@ -264,6 +264,21 @@ void PlenkMascotView::paintEvent(QPaintEvent *)
             painter.drawImage(overlay.topLeft(), masked);
         }
     }
+}
+
+// The sprite scaled once to the view's pixels, so that a frame is a plain copy rather than a
+// converted and scaled draw.
+const QImage &PlenkMascotView::scaledSprite(const QString &asset, const QImage &image, QSizeF size)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (size * ratio).toSize();
+    if (m_scaledAsset != asset || m_scaled.size() != pixels || m_scaled.devicePixelRatio() != ratio) {
+        m_scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       .scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_scaled.setDevicePixelRatio(ratio);
+        m_scaledAsset = asset;
+    }
+    return m_scaled;
 }
 
 void PlenkMascotView::resizeEvent(QResizeEvent *)

@@ -70,6 +70,7 @@ private:
     void onFrameWait();
     void onBlinkWait();
     [[nodiscard]] const QImage &maskedClosedEyes(QSize size);
+    [[nodiscard]] const QImage &scaledSprite(const QString &asset, const QImage &image, QSizeF size);
 
     const MascotSpriteCatalog &m_catalog;
     const MascotSprites &m_sprites;
@@ -91,6 +92,8 @@ private:
 
     PixelCompanion *m_fallback;
     QImage m_maskedClosed;
+    QImage m_scaled;
+    QString m_scaledAsset;
 };
 
 } // namespace plenk
