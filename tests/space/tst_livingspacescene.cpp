@@ -13,6 +13,7 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void greeting();
     void spaceChangeRestartsTheWalk();
     void stillWhenHiddenOrReduced();
+    void framesLeaveNoTrace();
 };
 
 void tst_LivingSpaceScene::namesAndTexts()
@@ -249,6 +251,27 @@ void tst_LivingSpaceScene::stillWhenHiddenOrReduced()
     QVERIFY(!rig.scene->wanderingClock().isRunning());
     rig.now += 50;
     QCOMPARE(rig.scene->wanderingClock().elapsed(rig.now), 3.0); // kept for the return
+}
+
+// A frame repaints only around what moves. After a walk, what the window shows is what a full
+// repaint draws: nothing is left behind where the mascot, its shadow or the steam were.
+void tst_LivingSpaceScene::framesLeaveNoTrace()
+{
+    Rig rig;
+    rig.showActive();
+    auto *picture = rig.find<QWidget>(u"living.scene"_qs);
+    const QRect area(picture->mapTo(&rig.window, QPoint(0, 0)), picture->size());
+    const QPoint start = rig.find<QWidget>(u"living.mascot"_qs)->pos();
+    for (int step = 0; step < 8; ++step) {
+        rig.now += 1.5;
+        const long frames = rig.scene->tickCount();
+        QTRY_VERIFY(rig.scene->tickCount() > frames);
+        QCoreApplication::processEvents(); // the frame's repaint
+    }
+    QVERIFY(rig.find<QWidget>(u"living.mascot"_qs)->pos() != start); // it walked
+    const QImage shown = rig.window.screen()->grabWindow(rig.window.winId()).toImage().copy(area);
+    const QImage full = rig.window.grab().toImage().copy(area);
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), full.convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(tst_LivingSpaceScene)
