@@ -14,9 +14,13 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <span>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -540,6 +544,34 @@ FilesResult<FileListing> FilesWorker::listNow(
     QList<QList<FileEntry>> sent;
     delta.entries.reserve(reportEvery);
     const QString prefix = folder->path == u"/" ? folder->path : folder->path + u'/';
+    const ItemUrlMaker urlFor(prefix);
+    // A report's entries are read in two passes: the system calls for all of them, then the
+    // entries made from what the calls gave. Text, URLs and allocations squeezed between system
+    // calls cost several times more, the caches and address translations cold after each call.
+    struct Read {
+        ItemStat stat;
+        bool named = false; // name and url made before the read, for the hook
+        QString name;
+        QUrl url;
+        qsizetype size = 0;
+        std::array<char, NAME_MAX + 1> bytes;
+    };
+    std::vector<Read> reads(reportEvery);
+    int readCount = 0;
+    const auto makeEntries = [&] {
+        for (Read &read : std::span(reads).first(readCount)) {
+            if (!read.named) {
+                read.name = QString::fromUtf8(read.bytes.data(), read.size);
+                read.url = urlFor(prefix + read.name);
+            }
+            read.named = false;
+            if (auto made = entryFromStat(std::move(read.url), std::move(read.name), read.stat))
+                delta.entries.append(std::move(*made));
+            else
+                ++total.skippedCount;
+        }
+        readCount = 0;
+    };
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(stream.get());
@@ -560,11 +592,13 @@ FilesResult<FileListing> FilesWorker::listNow(
         // by the decoding, so it does not round-trip either.
         bool kept = false;
         if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) {
-            const QString name = QString::fromUtf8(bytes);
-            const QUrl url = urlForPath(prefix + name);
+            Read &read = reads[readCount];
             bool hookPassed = true;
             if (m_beforeReadEntry) {
-                const auto hook = m_beforeReadEntry(url);
+                read.name = QString::fromUtf8(bytes);
+                read.url = urlFor(prefix + read.name);
+                read.named = true;
+                const auto hook = m_beforeReadEntry(read.url);
                 if (!hook && hook.error().kind == FileFailure::Kind::cancelled)
                     return std::unexpected(hook.error());
                 hookPassed = bool(hook);
@@ -573,16 +607,23 @@ FilesResult<FileListing> FilesWorker::listNow(
                 return std::unexpected(FileFailure::cancelled());
             if (hookPassed) {
                 if (const auto stat = statAt(first.get(), entry->d_name)) {
-                    if (auto made = entryFromStat(url, name, *stat)) {
-                        delta.entries.append(std::move(*made));
-                        kept = true;
-                    }
+                    read.stat = *stat;
+                    read.size = bytes.size();
+                    std::copy(bytes.begin(), bytes.end(), read.bytes.begin());
+                    ++readCount;
+                    kept = true;
                 }
+            }
+            if (!kept && read.named) {
+                read.named = false;
+                read.name.clear();
+                read.url.clear();
             }
         }
         if (!kept)
             ++total.skippedCount;
         if (total.scannedCount % reportEvery == 0) {
+            makeEntries();
             delta.scannedCount = total.scannedCount;
             delta.skippedCount = total.skippedCount;
             report(delta);
@@ -599,6 +640,7 @@ FilesResult<FileListing> FilesWorker::listNow(
             return std::unexpected(FileFailure::cancelled());
         }
     }
+    makeEntries();
     if (const auto unchanged = verifyDirectoryUnchanged(folder->url, first.get()); !unchanged)
         return std::unexpected(unchanged.error());
     total.isComplete = true;
@@ -606,10 +648,12 @@ FilesResult<FileListing> FilesWorker::listNow(
     delta.skippedCount = total.skippedCount;
     delta.isComplete = true;
     report(delta);
+    // A report its receiver has let go of is no longer shared: its entries move instead of being
+    // copied one by one.
     total.entries.reserve(total.scannedCount - total.skippedCount);
-    for (const QList<FileEntry> &entries : std::as_const(sent))
-        total.entries.append(entries);
-    total.entries.append(delta.entries);
+    for (QList<FileEntry> &entries : sent)
+        total.entries.append(std::move(entries));
+    total.entries.append(std::move(delta.entries));
     return total;
 }
 
