@@ -227,7 +227,10 @@ private Q_SLOTS:
             m_worker = std::make_unique<FilesWorker>(m_access, m_trash);
         const QString folder = path(QStringLiteral("many"));
         QVERIFY(QDir().mkdir(folder));
-        for (int i = 0; i < 130; ++i)
+        // More than the listing reads ahead of its reports: some go out while it reads, the last
+        // ones after it has read everything.
+        constexpr int files = 700;
+        for (int i = 0; i < files; ++i)
             write(folder + (i % 10 ? QStringLiteral("/f%1") : QStringLiteral("/%41 #?%1")).arg(i));
         // Two skipped: a pipe and a name that is not UTF-8.
         QCOMPARE(::mkfifo((folder + QStringLiteral("/fifo")).toUtf8().constData(), 0600), 0);
@@ -238,8 +241,8 @@ private Q_SLOTS:
             m_worker->list(m_full, QUrl::fromLocalFile(folder), [&](const FileListing &l) { reports.append(l); }));
         ::unlink(latin1.constData());
         QVERIFY(listed);
-        QCOMPARE(listed->entries.size(), 130);
-        QCOMPARE(listed->scannedCount, 132);
+        QCOMPARE(listed->entries.size(), files);
+        QCOMPARE(listed->scannedCount, files + 2);
         QCOMPARE(listed->skippedCount, 2);
         QVERIFY(listed->isComplete);
         QList<int> scanned;
@@ -247,9 +250,15 @@ private Q_SLOTS:
         for (const FileListing &report : reports) {
             scanned.append(report.scannedCount);
             delivered.append(report.entries);
+            // Each report accounts for every item scanned so far: shown or skipped.
+            QCOMPARE(delivered.size() + report.skippedCount, report.scannedCount);
             QCOMPARE(report.directoryIdentity, listed->directoryIdentity);
         }
-        QCOMPARE(scanned, (QList<int> {0, 64, 128, 132}));
+        QList<int> steps;
+        for (int n = 0; n <= files + 2; n += 64)
+            steps.append(n);
+        steps.append(files + 2);
+        QCOMPARE(scanned, steps);
         QCOMPARE(delivered, listed->entries);
         QVERIFY(reports.last().isComplete);
         QVERIFY(!reports[1].isComplete);
