@@ -71,6 +71,33 @@ QUrl urlForPath(const QString &path)
 
 namespace {
 
+// A path urlForPath turns into a URL with an empty host and the path as it is: absolute, and not
+// starting with the two slashes that would name a host.
+bool isPlainAbsolute(const QString &path)
+{
+    return path.startsWith(u'/') && !path.startsWith(u"//");
+}
+
+} // namespace
+
+ItemUrlMaker::ItemUrlMaker(const QString &folderPath)
+    : m_folder(isPlainAbsolute(folderPath) ? urlForPath(folderPath) : QUrl())
+{
+}
+
+QUrl ItemUrlMaker::operator()(const QString &path) const
+{
+    if (m_folder.isEmpty() || !isPlainAbsolute(path))
+        return urlForPath(path);
+    QUrl url = m_folder;
+    // Taking the path as decoded text first escapes every '%'; without one, the text is the same
+    // in both modes and the escaping pass is skipped.
+    url.setPath(path, path.contains(u'%') ? QUrl::DecodedMode : QUrl::TolerantMode);
+    return url;
+}
+
+namespace {
+
 FilesResult<QString> realPath(const QString &path)
 {
     char buffer[PATH_MAX];
@@ -267,12 +294,12 @@ FilesResult<void> verifyDirectoryUnchanged(const QUrl &url, int fd)
     return {};
 }
 
-FilesResult<FileEntry> entryFromStat(const QUrl &url, const QString &name, const ItemStat &stat)
+FilesResult<FileEntry> entryFromStat(QUrl url, QString name, const ItemStat &stat)
 {
     FileEntry entry;
-    entry.url = url;
-    entry.name = name;
+    entry.url = std::move(url);
     entry.isHidden = name.startsWith(u'.');
+    entry.name = std::move(name);
     entry.identity = stat.identity;
     entry.isDownloaded = true;
     if (stat.type == S_IFLNK) {

@@ -123,7 +123,7 @@ struct ContainedItem {
 [[nodiscard]] FilesResult<void> verifyDirectoryUnchanged(const QUrl &url, int fd);
 
 // One item's entry from its status. Sockets, pipes and devices are unsupportedItem.
-[[nodiscard]] FilesResult<FileEntry> entryFromStat(const QUrl &url, const QString &name, const ItemStat &stat);
+[[nodiscard]] FilesResult<FileEntry> entryFromStat(QUrl url, QString name, const ItemStat &stat);
 // entry(for:): the status of the path itself.
 [[nodiscard]] FilesResult<FileEntry> readEntry(const QUrl &url);
 
@@ -131,5 +131,16 @@ struct ContainedItem {
 // and back; nullopt otherwise.
 [[nodiscard]] std::optional<QString> usablePath(const QUrl &url);
 [[nodiscard]] QUrl urlForPath(const QString &path);
+
+// urlForPath for many paths below one folder, as a listing makes them: each URL starts as a copy
+// of one made for the folder, so the scheme and the empty host are not parsed again per item.
+class ItemUrlMaker {
+public:
+    explicit ItemUrlMaker(const QString &folderPath);
+    [[nodiscard]] QUrl operator()(const QString &path) const;
+
+private:
+    QUrl m_folder; // empty when the folder's path is not a plain absolute one
+};
 
 } // namespace plenk

@@ -7,6 +7,7 @@
 #include "platform/StrictJson.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <span>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -538,8 +541,78 @@ FilesResult<FileListing> FilesWorker::listNow(
     // complete listing never regrows entry by entry.
     constexpr int reportEvery = 64;
     QList<QList<FileEntry>> sent;
-    delta.entries.reserve(reportEvery);
     const QString prefix = folder->path == u"/" ? folder->path : folder->path + u'/';
+    const ItemUrlMaker urlFor(prefix);
+    // Reading runs a little ahead of the reports: the system calls for up to readAhead entries
+    // (or for as long as readAheadTime) first, then their entries are made, then their reports
+    // go out one after another. Text, URLs and allocations squeezed between system calls cost
+    // several times more, the caches cold after each call, and reports sent together wake the
+    // receiving thread once rather than once each. The first report goes as soon as it is read.
+    constexpr int readAhead = 8 * reportEvery;
+    constexpr qint64 readAheadTime = 8; // ms, half a screen refresh
+    struct Read {
+        ItemStat stat;
+        bool named = false; // name and url made before the read, for the hook
+        QString name;
+        QUrl url;
+        int offset = 0; // of the name's bytes in `names`
+        int size = 0;
+    };
+    // Where a report falls among the reads, and its counts.
+    struct Step {
+        int scannedCount = 0;
+        int skippedCount = 0;
+        int readsEnd = 0;
+    };
+    std::vector<Read> reads(readAhead);
+    int readCount = 0;
+    std::vector<char> names;
+    names.reserve(readAhead * 32);
+    std::vector<Step> steps;
+    int unsupported = 0; // pipes, sockets and devices, found as their entries are made
+    const auto makeEntries = [&](int from, int to) {
+        QList<FileEntry> made;
+        made.reserve(to - from);
+        for (Read &read : std::span(reads).subspan(from, to - from)) {
+            if (!read.named) {
+                read.name = QString::fromUtf8(names.data() + read.offset, read.size);
+                read.url = urlFor(prefix + read.name);
+            }
+            read.named = false;
+            if (auto entry = entryFromStat(std::move(read.url), std::move(read.name), read.stat))
+                made.append(std::move(*entry));
+            else
+                ++unsupported;
+        }
+        return made;
+    };
+    const auto sendReports = [&]() -> FilesResult<void> {
+        const qsizetype firstSent = sent.size();
+        int from = 0;
+        for (Step &step : steps) {
+            sent.append(makeEntries(from, step.readsEnd));
+            step.skippedCount += unsupported;
+            from = step.readsEnd;
+        }
+        for (qsizetype i = 0; i < qsizetype(steps.size()); ++i) {
+            delta.entries = sent[firstSent + i];
+            delta.scannedCount = steps[i].scannedCount;
+            delta.skippedCount = steps[i].skippedCount;
+            report(delta);
+            delta.entries = {};
+            if (cancel())
+                return std::unexpected(FileFailure::cancelled());
+            const auto now = itemIdentity(folder->url);
+            if (!now)
+                return std::unexpected(now.error());
+            if (*now != *directoryIdentity)
+                return fail(FilesError::changedParent);
+        }
+        steps.clear();
+        return {};
+    };
+    QElapsedTimer sinceSent;
+    sinceSent.start();
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(stream.get());
@@ -560,11 +633,13 @@ FilesResult<FileListing> FilesWorker::listNow(
         // by the decoding, so it does not round-trip either.
         bool kept = false;
         if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) {
-            const QString name = QString::fromUtf8(bytes);
-            const QUrl url = urlForPath(prefix + name);
+            Read &read = reads[readCount];
             bool hookPassed = true;
             if (m_beforeReadEntry) {
-                const auto hook = m_beforeReadEntry(url);
+                read.name = QString::fromUtf8(bytes);
+                read.url = urlFor(prefix + read.name);
+                read.named = true;
+                const auto hook = m_beforeReadEntry(read.url);
                 if (!hook && hook.error().kind == FileFailure::Kind::cancelled)
                     return std::unexpected(hook.error());
                 hookPassed = bool(hook);
@@ -573,32 +648,41 @@ FilesResult<FileListing> FilesWorker::listNow(
                 return std::unexpected(FileFailure::cancelled());
             if (hookPassed) {
                 if (const auto stat = statAt(first.get(), entry->d_name)) {
-                    if (auto made = entryFromStat(url, name, *stat)) {
-                        delta.entries.append(std::move(*made));
-                        kept = true;
-                    }
+                    read.stat = *stat;
+                    read.offset = int(names.size());
+                    read.size = int(bytes.size());
+                    names.insert(names.end(), bytes.begin(), bytes.end());
+                    ++readCount;
+                    kept = true;
                 }
+            }
+            if (!kept && read.named) {
+                read.named = false;
+                read.name.clear();
+                read.url.clear();
             }
         }
         if (!kept)
             ++total.skippedCount;
         if (total.scannedCount % reportEvery == 0) {
-            delta.scannedCount = total.scannedCount;
-            delta.skippedCount = total.skippedCount;
-            report(delta);
-            sent.append(std::exchange(delta.entries, {}));
-            delta.entries.reserve(reportEvery);
-            if (cancel())
-                return std::unexpected(FileFailure::cancelled());
-            const auto now = itemIdentity(folder->url);
-            if (!now)
-                return std::unexpected(now.error());
-            if (*now != *directoryIdentity)
-                return fail(FilesError::changedParent);
+            steps.push_back({total.scannedCount, total.skippedCount, readCount});
+            if (total.scannedCount == reportEvery || readCount + reportEvery > readAhead
+                || sinceSent.hasExpired(readAheadTime)) {
+                if (const auto reported = sendReports(); !reported)
+                    return std::unexpected(reported.error());
+                readCount = 0;
+                names.clear();
+                sinceSent.restart();
+            }
         } else if (cancel()) {
             return std::unexpected(FileFailure::cancelled());
         }
     }
+    const int afterLastStep = steps.empty() ? 0 : steps.back().readsEnd;
+    if (const auto reported = sendReports(); !reported)
+        return std::unexpected(reported.error());
+    delta.entries = makeEntries(afterLastStep, readCount);
+    total.skippedCount += unsupported;
     if (const auto unchanged = verifyDirectoryUnchanged(folder->url, first.get()); !unchanged)
         return std::unexpected(unchanged.error());
     total.isComplete = true;
@@ -606,10 +690,12 @@ FilesResult<FileListing> FilesWorker::listNow(
     delta.skippedCount = total.skippedCount;
     delta.isComplete = true;
     report(delta);
+    // A report its receiver has let go of is no longer shared: its entries move instead of being
+    // copied one by one.
     total.entries.reserve(total.scannedCount - total.skippedCount);
-    for (const QList<FileEntry> &entries : std::as_const(sent))
-        total.entries.append(entries);
-    total.entries.append(delta.entries);
+    for (QList<FileEntry> &entries : sent)
+        total.entries.append(std::move(entries));
+    total.entries.append(std::move(delta.entries));
     return total;
 }
 

@@ -189,6 +189,50 @@ private Q_SLOTS:
             QVERIFY(result.error().is(FilesError::invalidName));
     }
 
+    // A listing makes its items' URLs from a copy of the folder's: they must equal urlForPath's
+    // in every form, whatever a name holds.
+    void itemUrls_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QString printable;
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            if (c != u'/')
+                printable.append(QChar(c));
+        QTest::newRow("plain") << "/tmp/R"
+                               << "file-1.txt";
+        QTest::newRow("every printable") << "/tmp/R" << printable;
+        QTest::newRow("well-formed escapes") << "/tmp/R"
+                                             << "a%41%2F";
+        QTest::newRow("stray percents") << "/tmp/R"
+                                        << "%41%2F%%zz%";
+        QTest::newRow("query and fragment") << "/tmp/R"
+                                            << "?a=b#c";
+        QTest::newRow("controls") << "/tmp/R"
+                                  << "a\tb\x7f\x01";
+        QTest::newRow("non-ASCII") << "/tmp/R" << QStringLiteral("caf\u00e9 \u200e\U0001F600");
+        QTest::newRow("folder with specials") << "/tmp/a b%20c#d"
+                                              << "x y";
+        QTest::newRow("root folder") << "/"
+                                     << "etc";
+        QTest::newRow("two leading slashes") << "//host"
+                                             << "x";
+    }
+    void itemUrls()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        const QString path = (folder == u"/" ? folder : folder + u'/') + name;
+        const QUrl made = ItemUrlMaker(folder)(path);
+        const QUrl expected = urlForPath(path);
+        QCOMPARE(made, expected);
+        QCOMPARE(made.toString(QUrl::FullyEncoded), expected.toString(QUrl::FullyEncoded));
+        QCOMPARE(made.toString(QUrl::PrettyDecoded), expected.toString(QUrl::PrettyDecoded));
+        QCOMPARE(made.toLocalFile(), expected.toLocalFile());
+        QCOMPARE(made.fileName(), expected.fileName());
+        QCOMPARE(made.isValid(), expected.isValid());
+    }
+
     void identityAndDirectoryChecks()
     {
         const QUrl folder = QUrl::fromLocalFile(m_base + QStringLiteral("/R/a"));

@@ -213,30 +213,61 @@ private Q_SLOTS:
         QVERIFY(take(m_worker->list(m_full, QUrl::fromLocalFile(m_root), {})).error().is(FilesError::unavailable));
     }
 
+    void listingReportsInSteps_data()
+    {
+        QTest::addColumn<bool>("hooked");
+        QTest::newRow("with a hook") << true;
+        // As the service runs: a report's entries are made after its system calls.
+        QTest::newRow("without a hook") << false;
+    }
     void listingReportsInSteps()
     {
+        QFETCH(bool, hooked);
+        if (!hooked)
+            m_worker = std::make_unique<FilesWorker>(m_access, m_trash);
         const QString folder = path(QStringLiteral("many"));
         QVERIFY(QDir().mkdir(folder));
-        for (int i = 0; i < 130; ++i)
-            write(folder + QStringLiteral("/f%1").arg(i));
+        // More than the listing reads ahead of its reports: some go out while it reads, the last
+        // ones after it has read everything.
+        constexpr int files = 700;
+        for (int i = 0; i < files; ++i)
+            write(folder + (i % 10 ? QStringLiteral("/f%1") : QStringLiteral("/%41 #?%1")).arg(i));
+        // Two skipped: a pipe and a name that is not UTF-8.
+        QCOMPARE(::mkfifo((folder + QStringLiteral("/fifo")).toUtf8().constData(), 0600), 0);
+        const QByteArray latin1 = folder.toUtf8() + "/caf\xe9";
+        QVERIFY(::close(::open(latin1.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
         QList<FileListing> reports;
         const auto listed = take(
             m_worker->list(m_full, QUrl::fromLocalFile(folder), [&](const FileListing &l) { reports.append(l); }));
+        ::unlink(latin1.constData());
         QVERIFY(listed);
-        QCOMPARE(listed->entries.size(), 130);
+        QCOMPARE(listed->entries.size(), files);
+        QCOMPARE(listed->scannedCount, files + 2);
+        QCOMPARE(listed->skippedCount, 2);
         QVERIFY(listed->isComplete);
         QList<int> scanned;
-        qsizetype delivered = 0;
+        QList<FileEntry> delivered;
         for (const FileListing &report : reports) {
             scanned.append(report.scannedCount);
-            delivered += report.entries.size();
+            delivered.append(report.entries);
+            // Each report accounts for every item scanned so far: shown or skipped.
+            QCOMPARE(delivered.size() + report.skippedCount, report.scannedCount);
             QCOMPARE(report.directoryIdentity, listed->directoryIdentity);
         }
-        QCOMPARE(scanned, (QList<int> {0, 64, 128, 130}));
-        QCOMPARE(delivered, 130);
+        QList<int> steps;
+        for (int n = 0; n <= files + 2; n += 64)
+            steps.append(n);
+        steps.append(files + 2);
+        QCOMPARE(scanned, steps);
+        QCOMPARE(delivered, listed->entries);
         QVERIFY(reports.last().isComplete);
         QVERIFY(!reports[1].isComplete);
-        QCOMPARE(reports[1].entries.size(), 64);
+        QCOMPARE(reports.last().skippedCount, 2);
+        // Every entry is the item's own, as a single read of it gives.
+        for (const FileEntry &e : std::as_const(listed->entries)) {
+            QCOMPARE(e.url, QUrl::fromLocalFile(folder + u'/' + e.name));
+            QCOMPARE(e, readEntry(e.url).value());
+        }
     }
 
     void listingShowsLinksAndSkipsWhatItCannotName()
