@@ -24,8 +24,8 @@ int main(int argc, char *argv[])
     // The main window decides what closing it means (it quits while no tray icon exists).
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's raster engine hands every larger fill to the global thread pool in slices, one thread
-    // per core, and waits for them: each frame of the living scene woke every core several times
-    // over. Plenk's own work runs on pools of its own, so one helper thread is plenty here.
+    // per core, and waits for them: a large repaint woke every core several times over. Plenk's own
+    // work runs on pools of its own, so one helper thread is plenty here.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     const auto paths = plenk::platform::AppPaths::fromEnvironment();
