@@ -465,6 +465,7 @@ void LivingSpaceScene::placeMascot(Repaint repaint)
     const double x = s.position.x() * size.width();
     const QPointF centre(x, floor - 0.43 * m - s.bobOffset);
     const QRect mascot = QRectF(centre.x() - m / 2, centre.y() - m / 2, m, m).toRect();
+    m_mascotButton->setGeometry(mascot);
     m_mascot->setGeometry(m_mascotButton->rect());
     m_mascot->setPose(s.pose);
     QPicture atmosphere;
@@ -475,7 +476,6 @@ void LivingSpaceScene::placeMascot(Repaint repaint)
     }
     m_layer->reduceTransparency = m_reduceTransparency;
     m_layer->setFrame(std::move(atmosphere), QPointF(x, floor - 2), 0.68 * m, mascot, repaint == Repaint::whole);
-    m_mascotButton->setGeometry(mascot);
 }
 
 void LivingSpaceScene::onTick()
