@@ -9,6 +9,8 @@
 #include "platform/ApplicationId.h"
 #include "platform/UserDefaults.h"
 
+#include "ui/views/PlenkStyle.h"
+
 #include <QApplication>
 #include <QThreadPool>
 
@@ -18,6 +20,7 @@ int main(int argc, char *argv[])
     // and goes through the quit path instead of killing Plenk mid-way.
     plenk::TerminationSignalWatcher::installHandlers();
     QApplication app(argc, argv);
+    QApplication::setStyle(new plenk::ui::PlenkStyle);
     QApplication::setApplicationName(QStringLiteral("plenk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenk"));
     QApplication::setDesktopFileName(plenk::platform::applicationId);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace plenk::platform {
 
@@ -41,6 +42,13 @@ std::optional<QString> ResourceBundle::soundUrl(const QString &name, const QStri
     if (auto found = url(name, type))
         return found;
     return url(name, type, QStringLiteral("Resources/Sounds"));
+}
+
+QImage readPngResource(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 } // namespace plenk::platform

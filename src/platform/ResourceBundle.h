@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -31,5 +32,9 @@ public:
 private:
     QString m_root;
 };
+
+// Reads one of our own PNG resources. Qt's reader otherwise loads every image format plugin
+// (TIFF, WebP, SVG and the rest, with their libraries) to ask each whether it wants the file.
+[[nodiscard]] QImage readPngResource(const QString &path);
 
 } // namespace plenk::platform

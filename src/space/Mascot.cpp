@@ -96,7 +96,7 @@ std::optional<QImage> MascotSprites::image(const QString &name) const
         return *found;
     std::optional<QImage> loaded;
     if (auto path = m_bundle.url(name, QStringLiteral("png"), QStringLiteral("Sprites"))) {
-        QImage image(*path);
+        QImage image = platform::readPngResource(*path);
         if (!image.isNull())
             loaded = std::move(image);
     }

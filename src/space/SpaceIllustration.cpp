@@ -159,8 +159,7 @@ const SpaceIllustrations::Entry &SpaceIllustrations::entry(SpacePreset space) co
         const auto file = path(space);
         if (!file)
             return;
-        QImageReader reader(*file, "png");
-        QImage source = reader.read();
+        QImage source = platform::readPngResource(*file);
         if (source.isNull())
             return;
         entry.sourceSize = QSizeF(source.width(), source.height());
@@ -180,7 +179,9 @@ QSizeF SpaceIllustrations::sourceSize(SpacePreset space) const
     const size_t index = indexOf(space);
     std::call_once(m_sizeOnce.at(index), [this, space, index] {
         if (const auto file = path(space)) {
-            const QSize size = QImageReader(*file, "png").size();
+            QImageReader reader(*file, "png");
+            reader.setAutoDetectImageFormat(false); // ours: no need to ask every format plugin
+            const QSize size = reader.size();
             if (size.isValid() && !size.isEmpty())
                 m_sizes.at(index) = QSizeF(size);
         }

@@ -110,7 +110,7 @@ const QImage &minesweeperMineSprite()
     static const QImage sprite = [] {
         const auto path = platform::ResourceBundle::main().url(
             QStringLiteral("plenk-front-neutral-00"), QStringLiteral("png"), QStringLiteral("Sprites"));
-        return path ? QImage(*path) : QImage();
+        return path ? platform::readPngResource(*path) : QImage();
     }();
     return sprite;
 }
