@@ -1,9 +1,11 @@
 #include "ManualSceneWait.h"
 
 #include "space/Mascot.h"
+#include "space/SpaceIllustration.h"
 #include "space/views/PlenkMascotView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +57,7 @@ Q_DECLARE_METATYPE(plenk::MascotPose)
 class tst_PlenkMascotView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void ownImagesLoadNoFormatPlugins(); // first: a later test may load the plugins
     void catalogue();
     void fallback_data();
     void fallback();
@@ -183,6 +186,21 @@ void tst_PlenkMascotView::playbackRestartsAtFrameZero()
     view.setMotionEnabled(false);
     QCOMPARE(view.frameIndex(), 0);
     QVERIFY(!frames->isActive());
+}
+
+// Our sprites and illustrations are PNG files and are read as such: asking every image format
+// plugin about them would load TIFF, WebP, SVG and the rest, with their libraries, at start-up.
+void tst_PlenkMascotView::ownImagesLoadNoFormatPlugins()
+{
+    const platform::ResourceBundle bundle(QStringLiteral(PLENK_RESOURCES_DIR));
+    MascotSprites sprites(bundle);
+    QVERIFY(sprites.image(mascotFrontNeutralAsset));
+    const SpaceIllustrations illustrations(bundle);
+    QVERIFY(illustrations.layout(SpacePreset::morningCafe, QSizeF(400, 300)));
+    QVERIFY(illustrations.exists(SpacePreset::morningCafe));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image format plugin was loaded");
 }
 
 // The shipped closed-eyes sprite changes only the eyes, and the open eyes lie inside the regions.

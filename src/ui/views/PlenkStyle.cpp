@@ -41,8 +41,7 @@ QIcon PlenkStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     const Qt::Orientation orientation
         = standardIcon == SP_ToolBarHorizontalExtensionButton ? Qt::Horizontal : Qt::Vertical;
-    const QPalette palette
-        = option ? option->palette : (widget ? widget->palette() : QApplication::palette());
+    const QPalette palette = option ? option->palette : (widget ? widget->palette() : QApplication::palette());
     QIcon icon;
     for (const int side : {16, 32})
         icon.addPixmap(chevrons(side, orientation, palette.color(QPalette::ButtonText)));
