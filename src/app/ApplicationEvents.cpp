@@ -37,7 +37,11 @@ void startApplicationLife(QGuiApplication &application, const PlenkApp &plenkApp
 {
     connectApplicationEvents(application, plenkApp.delegate(), plenkApp.quitCoordinator());
     plenkApp.quitCoordinator().watchTerminationSignals();
-    plenkApp.quitCoordinator().watchShutdown();
+    // Connecting to the system bus waits on it: the shutdown watch starts once the first window
+    // is up.
+    QuitCoordinator &quit = plenkApp.quitCoordinator();
+    QMetaObject::invokeMethod(
+        &quit, [&quit] { quit.watchShutdown(); }, Qt::QueuedConnection);
     plenkApp.delegate().launch(&plenkApp.notificationCentre());
 }
 

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
 
 private:
+    void watch();
     void readOne(const QString &nameSpace, const QString &key);
     void apply(const QString &nameSpace, const QString &key, const QVariant &value);
 

@@ -36,6 +36,13 @@ AccessibilityPortalWatcher::AccessibilityPortalWatcher(
     , m_settings(settings)
     , m_service(service)
 {
+    // Subscribing waits on the bus: it happens once the first window is up. The answers come
+    // later still, so the defaults hold meanwhile either way.
+    QMetaObject::invokeMethod(this, &AccessibilityPortalWatcher::watch, Qt::QueuedConnection);
+}
+
+void AccessibilityPortalWatcher::watch()
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

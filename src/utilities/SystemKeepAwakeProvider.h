@@ -17,7 +17,8 @@ namespace plenk {
 // bus, logind on the system bus. Tests point the names at fakes of their own.
 struct KeepAwakeServices {
     QDBusConnection sessionBus;
-    QDBusConnection systemBus;
+    // None: the system bus, connected when first needed rather than while Plenk starts.
+    std::optional<QDBusConnection> systemBus;
     QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
     QString loginManager = QStringLiteral("org.freedesktop.login1");
     QString sessionManager = QStringLiteral("org.gnome.SessionManager");
@@ -66,6 +67,8 @@ private:
     QCoro::Task<bool> inhibitThroughLoginManager(quint64 generation);
     QCoro::Task<bool> inhibitThroughSessionManager(quint64 generation);
     void unwatch(QDBusServiceWatcher &watcher, const QString &owner);
+    QDBusConnection systemBus();
+    QDBusServiceWatcher &systemWatcher();
     void releasePortal();
     void releaseLogin();
     void releaseSessionManager();

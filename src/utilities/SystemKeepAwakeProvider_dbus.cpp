@@ -112,7 +112,7 @@ const QString SystemKeepAwakeProvider::reason = QStringLiteral("A time-limited P
 
 KeepAwakeServices KeepAwakeServices::standard()
 {
-    return {QDBusConnection::sessionBus(), QDBusConnection::systemBus()};
+    return {QDBusConnection::sessionBus(), std::nullopt};
 }
 
 SystemKeepAwakeProvider::SystemKeepAwakeProvider(KeepAwakeServices services, QObject *parent)
@@ -120,8 +120,6 @@ SystemKeepAwakeProvider::SystemKeepAwakeProvider(KeepAwakeServices services, QOb
     , m_services(std::move(services))
     , m_sessionWatcher(std::make_unique<QDBusServiceWatcher>(
           QString(), m_services.sessionBus, QDBusServiceWatcher::WatchForUnregistration))
-    , m_systemWatcher(std::make_unique<QDBusServiceWatcher>(
-          QString(), m_services.systemBus, QDBusServiceWatcher::WatchForUnregistration))
 {
     // Watching the granting service's unique name: when that process goes, so does its hold.
     connect(m_sessionWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString &owner) {
@@ -131,11 +129,27 @@ SystemKeepAwakeProvider::SystemKeepAwakeProvider(KeepAwakeServices services, QOb
             m_sessionManager.reset();
         m_sessionWatcher->removeWatchedService(owner);
     });
-    connect(m_systemWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString &owner) {
-        if (m_login && m_login->owner == owner)
-            m_login.reset();
-        m_systemWatcher->removeWatchedService(owner);
-    });
+}
+
+QDBusConnection SystemKeepAwakeProvider::systemBus()
+{
+    if (!m_services.systemBus)
+        m_services.systemBus = QDBusConnection::systemBus();
+    return *m_services.systemBus;
+}
+
+QDBusServiceWatcher &SystemKeepAwakeProvider::systemWatcher()
+{
+    if (!m_systemWatcher) {
+        m_systemWatcher = std::make_unique<QDBusServiceWatcher>(
+            QString(), systemBus(), QDBusServiceWatcher::WatchForUnregistration);
+        connect(m_systemWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString &owner) {
+            if (m_login && m_login->owner == owner)
+                m_login.reset();
+            m_systemWatcher->removeWatchedService(owner);
+        });
+    }
+    return *m_systemWatcher;
 }
 
 SystemKeepAwakeProvider::~SystemKeepAwakeProvider()
@@ -208,11 +222,11 @@ QCoro::Task<bool> SystemKeepAwakeProvider::inhibitThroughPortal(quint64 generati
 QCoro::Task<bool> SystemKeepAwakeProvider::inhibitThroughLoginManager(quint64 generation)
 {
     const QPointer<SystemKeepAwakeProvider> self(this);
-    QDBusConnection bus = m_services.systemBus;
+    QDBusConnection bus = systemBus();
     const QString owner = co_await ownerOf(bus, getNameOwnerCall(m_services.loginManager));
     if (!self || owner.isEmpty() || generation != m_generation)
         co_return false;
-    m_systemWatcher->addWatchedService(owner);
+    systemWatcher().addWatchedService(owner);
     QDBusMessage reply = co_await bus.asyncCall(loginInhibitCall(owner), callTimeoutMs);
     QDBusUnixFileDescriptor descriptor;
     if (isReply(reply))
@@ -221,7 +235,7 @@ QCoro::Task<bool> SystemKeepAwakeProvider::inhibitThroughLoginManager(quint64 ge
     if (!self)
         co_return false; // the descriptor closes as it goes
     if (!descriptor.isValid() || generation != m_generation) {
-        unwatch(*m_systemWatcher, owner);
+        unwatch(systemWatcher(), owner);
         co_return false;
     }
     m_login = LoginHold {owner, descriptor};
@@ -287,7 +301,7 @@ void SystemKeepAwakeProvider::releaseLogin()
         return;
     const QString owner = m_login->owner;
     m_login.reset(); // closing our descriptor ends logind's block
-    unwatch(*m_systemWatcher, owner);
+    unwatch(systemWatcher(), owner);
 }
 
 void SystemKeepAwakeProvider::releaseSessionManager()

@@ -77,8 +77,15 @@ CompanionTray::CompanionTray(PlenkStore &store, AccessibilitySettings *accessibi
     , m_accessibility(accessibility)
     , m_actions(std::move(actions))
     , m_watcher(new QDBusServiceWatcher(
-          watcherService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange, this))
+          QString(), QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange, this))
 {
+    // Each subscription waits on the bus: they are made once the first window is up.
+    QMetaObject::invokeMethod(this, &CompanionTray::watchHost, Qt::QueuedConnection);
+}
+
+void CompanionTray::watchHost()
+{
+    m_watcher->addWatchedService(watcherService);
     QDBusConnection bus = QDBusConnection::sessionBus();
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString &, const QString &, const QString &newOwner) {

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void askWatcher();
 
 private:
+    void watchHost();
     void setHostRegistered(bool registered);
     void createIcon();
     void refreshIcon();

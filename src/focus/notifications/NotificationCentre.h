@@ -108,6 +108,7 @@ private:
 
     void fire(const QString &identifier);
     void onOwnerChanged(const QString &oldOwner, const QString &newOwner);
+    void watchServer();
     void readInitialOwner();
     void sendClose(uint serverId);
     [[nodiscard]] bool isFromOwner(const QDBusMessage &message) const;

@@ -84,6 +84,13 @@ NotificationCentre::NotificationCentre(QDBusConnection connection, NotificationC
 {
     if (!m_connection.isConnected())
         return;
+    // Each subscription waits on the bus: they are made once the first window is up. Until the
+    // server's name is known, which takes a reply anyway, its signals are not ours to read.
+    QMetaObject::invokeMethod(this, &NotificationCentre::watchServer, Qt::QueuedConnection);
+}
+
+void NotificationCentre::watchServer()
+{
     m_watcher = std::make_unique<QDBusServiceWatcher>(
         m_options.service, m_connection, QDBusServiceWatcher::WatchForOwnerChange);
     connect(m_watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
