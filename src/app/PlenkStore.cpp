@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace plenk {
 
@@ -327,7 +328,7 @@ void PlenkStore::setDashboardVisible(bool visible)
 
 void PlenkStore::setAppActive(bool active)
 {
-    m_appIsActive = active;
+    const bool wasActive = std::exchange(m_appIsActive, active);
     if (active) {
         updateHealthRefresh();
         updateFocusDisplay();
@@ -340,7 +341,10 @@ void PlenkStore::setAppActive(bool active)
     }
     updateHealthRefresh();
     updateFocusDisplay();
-    m_focus->tickAndCheckpoint(); // skipped while a decision is pending or quitting
+    // Saved when the application resigns active, not when a window first shows before the
+    // desktop has activated it (a write and a disk flush in the way of the first window).
+    if (wasActive)
+        m_focus->tickAndCheckpoint(); // skipped while a decision is pending or quitting
 }
 
 // --- Deferred services ------------------------------------------------------------------------

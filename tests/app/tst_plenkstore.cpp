@@ -41,6 +41,7 @@ private Q_SLOTS:
     void displayGate();
     void hidingCheckpointsTheFocusSession_data();
     void hidingCheckpointsTheFocusSession();
+    void showingBeforeActivationSavesNothing();
     void resigningActiveEndsTheWelcomePreviewFirst();
     void focusNotificationsSetting();
     void focusNotificationsSettingWithoutNotifications();
@@ -364,6 +365,23 @@ void tst_PlenkStore::hidingCheckpointsTheFocusSession()
     QVERIFY(store.healthService().isRefreshing());
     if (quitting)
         gate.release(true);
+}
+
+// A window shows before the desktop activates the application: being told "not active" then is no
+// resignation, and saves nothing.
+void tst_PlenkStore::showingBeforeActivationSavesNothing()
+{
+    StoreFixture fixture;
+    plenk::PlenkStore &store = *fixture.store;
+    fixture.focus->start();
+    const int writesBefore = fixture.focusStorage->writes;
+    store.setDashboardVisible(true);
+    store.setAppActive(false);
+    QCOMPARE(fixture.focusStorage->writes, writesBefore);
+    store.setAppActive(true);
+    fixture.clock.continuous += 100;
+    store.setAppActive(false);
+    QCOMPARE(fixture.focusStorage->writes, writesBefore + 1);
 }
 
 void tst_PlenkStore::resigningActiveEndsTheWelcomePreviewFirst()
