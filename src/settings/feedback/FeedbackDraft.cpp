@@ -1,6 +1,6 @@
 #include "settings/feedback/FeedbackDraft.h"
 
-#include "settings/feedback/FeedbackHTTPSender.h"
+#include "settings/feedback/ModuleFeedbackSender.h"
 
 #include "collections/TextHelpers.h"
 #include "platform/UserDefaults.h"
@@ -20,7 +20,8 @@ FeedbackDraft::FeedbackDraft(platform::UserDefaults &defaults, std::unique_ptr<F
     FeedbackSettings settings, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_sender(sender ? std::move(sender) : std::make_unique<FeedbackHTTPSender>(settings.endpoint))
+    , m_sender(sender ? std::move(sender)
+                      : std::make_unique<ModuleFeedbackSender>(FeedbackSenderSetup {.endpoint = settings.endpoint}))
     , m_settings(std::move(settings))
 {
     m_message = stringPrefix(feedbackMessageLimit, m_defaults.stringValue(key(messageKey)).value_or(QString()));

@@ -1,9 +1,11 @@
 #include "settings/feedback/FeedbackHTTPSender.h"
+#include "settings/feedback/ModuleFeedbackSender.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslKey>
 #include <QSslServer>
 #include <QStandardPaths>
@@ -110,10 +112,10 @@ FeedbackSenderOptions testOptions(std::chrono::milliseconds deadline = std::chro
 }
 
 // Runs a submission to its end on the event loop.
-FeedbackSubmissionResult run(FeedbackHTTPSender &sender, FeedbackSubmission item)
+FeedbackSubmissionResult run(FeedbackSubmitting &sender, FeedbackSubmission item)
 {
     std::optional<FeedbackSubmissionResult> result;
-    auto task = [](FeedbackHTTPSender &s, FeedbackSubmission sub,
+    auto task = [](FeedbackSubmitting &s, FeedbackSubmission sub,
                     std::optional<FeedbackSubmissionResult> &out) -> QCoro::Task<> {
         out = co_await s.submit(std::move(sub));
     }(sender, std::move(item), result);
@@ -310,19 +312,78 @@ private Q_SLOTS:
         QCOMPARE(relay.requests.size(), 1);
     }
 
+    // Through the module as well: the wrapper's waiting send ends with the sender it wraps.
+    void releasingTheSenderCancels_data()
+    {
+        QTest::addColumn<bool>("throughModule");
+        QTest::newRow("the sender") << false;
+        QTest::newRow("the application's sender") << true;
+    }
     void releasingTheSenderCancels()
     {
+        QFETCH(bool, throughModule);
         LocalRelay relay;
         relay.behaviour = LocalRelay::Behaviour::silent;
-        auto sender = std::make_unique<FeedbackHTTPSender>(relay.url(), testOptions());
+        std::unique_ptr<FeedbackSubmitting> sender;
+        if (throughModule)
+            sender = std::make_unique<ModuleFeedbackSender>(FeedbackSenderSetup {
+                .endpoint = relay.url(), .allowPlainHttpForTesting = true, .isOffline = [] { return false; }});
+        else
+            sender = std::make_unique<FeedbackHTTPSender>(relay.url(), testOptions());
         std::optional<FeedbackSubmissionResult> result;
-        auto task = [](FeedbackHTTPSender &s, std::optional<FeedbackSubmissionResult> &out) -> QCoro::Task<> {
+        auto task = [](FeedbackSubmitting &s, std::optional<FeedbackSubmissionResult> &out) -> QCoro::Task<> {
             out = co_await s.submit(submission());
         }(*sender, result);
         QTRY_COMPARE(relay.requests.size(), 1);
         sender.reset();
         QVERIFY(result.has_value());
         QCOMPARE(result->error(), FeedbackSubmissionError::cancelled);
+    }
+
+    // The application's sender, through the network module the build put next to the tests.
+    void theApplicationsSenderGoesThroughTheModule()
+    {
+        LocalRelay relay;
+        relay.reply = response(200, R"({"success":true})");
+        ModuleFeedbackSender sender(
+            {.endpoint = relay.url(), .allowPlainHttpForTesting = true, .isOffline = [] { return false; }});
+        QVERIFY(run(sender, submission()).has_value());
+        QVERIFY(run(sender, submission()).has_value()); // the module's sender is kept
+        QCOMPARE(relay.requests.size(), 2);
+        QVERIFY(relay.requests.first().startsWith("POST /ajax/me@example.org HTTP/1.1"));
+
+        // With the application's own options plain HTTP is refused, as the sender itself does.
+        ModuleFeedbackSender strict({.endpoint = relay.url(), .isOffline = [] { return false; }});
+        QCOMPARE(run(strict, submission()).error(), FeedbackSubmissionError::notConfigured);
+        QCOMPARE(relay.connections, 2);
+    }
+
+    void withoutTheModuleNothingIsSent_data()
+    {
+        QTest::addColumn<QString>("content"); // of the module file; null: no file at all
+        QTest::newRow("missing") << QString();
+        QTest::newRow("not a library") << QStringLiteral("not a library");
+    }
+    void withoutTheModuleNothingIsSent()
+    {
+        QFETCH(QString, content);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("libplenk_feedback_network.so"));
+        if (!content.isNull()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content.toUtf8());
+        }
+        LocalRelay relay;
+        ModuleFeedbackSender sender(
+            {.endpoint = relay.url(), .allowPlainHttpForTesting = true, .isOffline = [] { return false; }}, file);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!content.isNull()) // the loader's reason, then the log's sentence
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(file + u':')));
+            QTest::ignoreMessage(QtWarningMsg, "the network module is missing: feedback cannot be sent");
+            QCOMPARE(run(sender, submission()).error(), FeedbackSubmissionError::notConfigured);
+        }
+        QCOMPARE(relay.connections, 0);
     }
 };
 
