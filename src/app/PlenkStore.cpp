@@ -102,9 +102,12 @@ void PlenkStore::restoreModule()
 
 void PlenkStore::restoreSpace()
 {
-    // Older names are mapped, and the normalised name is always written back.
-    m_selectedSpace = spacePresetFromStoredValue(m_defaults->stringValue(selectedSpaceKey));
-    m_defaults->setValue(selectedSpaceKey, rawValue(m_selectedSpace));
+    // Older names are mapped, and the normalised name is written back unless it is stored already
+    // (a database write at every start, in the way of the first window).
+    const std::optional<QString> stored = m_defaults->stringValue(selectedSpaceKey);
+    m_selectedSpace = spacePresetFromStoredValue(stored);
+    if (stored != rawValue(m_selectedSpace))
+        m_defaults->setValue(selectedSpaceKey, rawValue(m_selectedSpace));
 }
 
 void PlenkStore::playCue(InteractionSound cue)
