@@ -119,24 +119,30 @@ void BM_ResidentMemoryWithAllLoopsReady(benchmark::State &state)
 }
 BENCHMARK(BM_ResidentMemoryWithAllLoopsReady)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// What creating the backend costs the main thread at start-up: every cue read, parsed and
-// converted, every loop opened (the loops decode afterwards, on the engine's own thread).
+// What creating the backend costs the main thread at start-up, before the first window:
+// the files found and every loop's header checked (a loop is decoded when it first plays).
+// The first Space's cues are read, parsed and converted at the event loop's first turn, after
+// the window: counted apart as first_turn_ms.
 void BM_CreateBackendWithOurSounds(benchmark::State &state)
 {
+    const auto threadSeconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    double firstTurn = 0;
     for (auto _ : state) {
-        // The main thread's own CPU time: the loops decode meanwhile on the engine's thread.
-        timespec start {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        const double start = threadSeconds();
         auto factory = std::make_unique<EngineSoundPlayerFactory>(
             std::make_unique<AudioEngine>(AudioEngine::Output::offline, mixingRate));
-        AudioEngine &engine = factory->engine();
         LocalSoundBackend backend(platform::ResourceBundle(QStringLiteral(PLENK_RESOURCES_DIR)), std::move(factory));
+        const double created = threadSeconds();
+        state.SetIterationTime(created - start);
+        QCoreApplication::sendPostedEvents();
+        firstTurn += threadSeconds() - created;
         benchmark::DoNotOptimize(backend.availableCueCount());
-        timespec end {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        state.SetIterationTime(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9);
-        engine.waitForDecoding();
     }
+    state.counters["first_turn_ms"] = benchmark::Counter(firstTurn * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CreateBackendWithOurSounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,7 @@
 #include "sound/engine/AudioDecoderModule.h"
+#include "sound/engine/EngineModule.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QLibrary>
 
 #include <mutex>
 
@@ -16,27 +14,13 @@ const AudioDecoderModuleApi *loadModule()
     static const AudioDecoderModuleApi *api = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Next to the executable as built, in the installed library folder, else where the build put it.
-        QStringList candidates;
-        if (QCoreApplication::instance()) {
-            const QString folder = QCoreApplication::applicationDirPath();
-            candidates << folder + QStringLiteral("/libplenk_audio_decoder.so")
-                       << folder + QStringLiteral("/" PLENK_AUDIO_DECODER_INSTALLED "/libplenk_audio_decoder.so");
-        }
-        candidates << QStringLiteral(PLENK_AUDIO_DECODER_MODULE);
-        for (const QString &path : candidates) {
-            if (!QFileInfo::exists(path))
-                continue;
-            QLibrary library(path);
-            const auto entry = reinterpret_cast<decltype(&plenk_audio_decoder_module)>(
-                library.resolve("plenk_audio_decoder_module"));
-            const AudioDecoderModuleApi *found = entry ? entry() : nullptr;
-            if (found && found->version == AudioDecoderModuleApi::currentVersion) {
-                api = found; // the library stays loaded for the life of the process
-                return;
-            }
-            library.unload();
-        }
+        using Entry = decltype(&plenk_audio_decoder_module);
+        const auto entry = reinterpret_cast<Entry>(loadEngineModule(QStringLiteral("libplenk_audio_decoder.so"),
+            QStringLiteral(PLENK_AUDIO_DECODER_MODULE), "plenk_audio_decoder_module", [](QFunctionPointer found) {
+                const AudioDecoderModuleApi *offered = reinterpret_cast<Entry>(found)();
+                return offered && offered->version == AudioDecoderModuleApi::currentVersion;
+            }));
+        api = entry ? entry() : nullptr;
     });
     return api;
 }

@@ -1,6 +1,6 @@
 #include "sound/engine/AudioEngine.h"
 
-#include "sound/engine/PulseOutput.h"
+#include "sound/engine/AudioOutput.h"
 
 #include "platform/BootTimeTimer.h"
 
@@ -45,35 +45,51 @@ AudioEngine::AudioEngine(Output output, int offlineSampleRate, QObject *parent)
     m_cues = std::make_unique<AudioMixer>(m_offline ? offlineSampleRate : cueRate);
     if (m_offline)
         return;
-    m_output = std::make_unique<PulseOutput>(
-        std::array<PulseOutput::StreamSpec, PulseOutput::streamCount> {
-            PulseOutput::StreamSpec {"Plenk ambience", m_ambience.get(), ambienceBufferSeconds, false},
-            PulseOutput::StreamSpec {"Plenk sounds", m_cues.get(), cueBufferSeconds, true},
+    m_retry = std::make_unique<platform::BootTimeTimer>();
+    QObject::connect(m_retry.get(), &platform::BootTimeTimer::timeout, this, [this] { retryConnection(); });
+    // Loading the sound library and reaching the server wait for the event loop: a start-up
+    // shows its window first. Sounds started meanwhile wait in their mixers.
+    QMetaObject::invokeMethod(
+        this, [this] { startOutput(); }, Qt::QueuedConnection);
+}
+
+void AudioEngine::startOutput()
+{
+    if (m_output)
+        return;
+    // A missing module is like a missing server; it is looked for once only.
+    const AudioOutputModuleApi *module = loadAudioOutputModule();
+    if (!module) {
+        onLost();
+        return;
+    }
+    m_output = module->create(
+        {
+            AudioOutput::StreamSpec {"Plenk ambience", m_ambience.get(), ambienceBufferSeconds, false},
+            AudioOutput::StreamSpec {"Plenk sounds", m_cues.get(), cueBufferSeconds, true},
         },
-        [this](PulseOutput::Event event) {
+        [this](AudioOutput::Event event) {
             // On the sound library's thread: carried over to this object's.
             QMetaObject::invokeMethod(
                 this,
                 [this, event] {
                     switch (event) {
-                    case PulseOutput::Event::connected:
+                    case AudioOutput::Event::connected:
                         onConnected();
                         break;
-                    case PulseOutput::Event::lost:
+                    case AudioOutput::Event::lost:
                         onLost();
                         break;
-                    case PulseOutput::Event::voicesEnded:
+                    case AudioOutput::Event::voicesEnded:
                         reportEndedVoices();
                         break;
                     }
                 },
                 Qt::QueuedConnection);
         });
-    m_retry = std::make_unique<platform::BootTimeTimer>();
-    QObject::connect(m_retry.get(), &platform::BootTimeTimer::timeout, this, [this] { retryConnection(); });
+    // A mixer with a voice already started has its stream opened once the server answers.
     if (!m_output->connect())
-        QMetaObject::invokeMethod(
-            this, [this] { onLost(); }, Qt::QueuedConnection);
+        onLost();
 }
 
 AudioEngine::~AudioEngine()
@@ -110,6 +126,10 @@ void AudioEngine::onLost()
 
 void AudioEngine::retryConnection()
 {
+    if (!m_output) {
+        startOutput();
+        return;
+    }
     if (m_available && m_output->isConnected())
         return;
     if (!m_output->connect())
@@ -206,7 +226,7 @@ void AudioEngine::renderOffline(float *out, qsizetype frames)
 
 void AudioEngine::wake(bool loops)
 {
-    if (!m_output)
+    if (m_offline)
         return;
     if (!m_available) {
         // A sound asked for while the server is away: look for it now.
@@ -214,7 +234,8 @@ void AudioEngine::wake(bool loops)
             retryConnection();
         return;
     }
-    m_output->wake(loops ? 0 : 1);
+    if (m_output) // else the output is still to come, and opens what its mixers hold
+        m_output->wake(loops ? 0 : 1);
 }
 
 AudioVoice::AudioVoice(AudioEngine &engine, AudioMixer &mixer, int slot, const ClipSource *source)

@@ -14,7 +14,7 @@
 namespace plenk {
 
 class AudioVoice;
-class PulseOutput;
+class AudioOutput;
 
 namespace platform {
 class BootTimeTimer;
@@ -38,8 +38,10 @@ public:
     // Slots of looping voices start here; those below are cue voices.
     static constexpr int loopSlotBase = AudioMixer::maxVoices;
 
-    // With Output::device the engine starts connecting to the sound server at once, and counts
-    // as available until that fails. `offlineSampleRate` is the mixing rate of an offline engine.
+    // With Output::device the engine reaches for the sound server at the next turn of the event
+    // loop (so that a window shown meanwhile is not held up), and counts as available until that
+    // fails; a sound started before then plays once the server is reached. `offlineSampleRate` is the mixing rate of an
+    // offline engine.
     explicit AudioEngine(Output output = Output::device, int offlineSampleRate = 48000, QObject *parent = nullptr);
     ~AudioEngine() override;
 
@@ -78,6 +80,7 @@ private:
     void wake(bool loops);
     void decode(LoopFile &loop);
     void reportEndedVoices();
+    void startOutput();
     void onConnected();
     void onLost();
     void retryConnection();
@@ -88,7 +91,7 @@ private:
     std::vector<std::unique_ptr<ClipSource>> m_sources;
     std::vector<std::unique_ptr<LoopFile>> m_loops;
     QThreadPool m_decoder;
-    std::unique_ptr<PulseOutput> m_output;
+    std::unique_ptr<AudioOutput> m_output;
     std::unique_ptr<platform::BootTimeTimer> m_retry;
     int m_retries = 0;
     bool m_available = true;

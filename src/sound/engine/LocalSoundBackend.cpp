@@ -179,6 +179,13 @@ LocalSoundBackend::LocalSoundBackend(const platform::ResourceBundle &bundle,
     if (!m_clock)
         m_clock = std::make_unique<ContinuousSoundClock>();
     load(bundle);
+    QMetaObject::invokeMethod(
+        &m_queue,
+        [this] {
+            m_startingUp = false;
+            ensureCues();
+        },
+        Qt::QueuedConnection);
     m_factory->setEvents({
         .ended = [this](LocalSoundPlayer &player) { playerEnded(player); },
         .outputChanged = [this](bool available) { outputChanged(available); },
@@ -243,7 +250,6 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
     }
     const auto cueFiles = int(m_cueFiles.size());
     int loopFiles = 0;
-    loadCues(m_space);
     const QString m4a = QStringLiteral("m4a");
     for (const AmbientTrack track : allAmbientTracks) {
         const std::optional<QString> path = bundle.soundUrl(resourceName(track), m4a);
@@ -265,8 +271,15 @@ void LocalSoundBackend::load(const platform::ResourceBundle &bundle)
             lcSoundFiles, "%d cue files and %d loops read from %s", cueFiles, loopFiles, qUtf8Printable(bundle.root()));
 }
 
+void LocalSoundBackend::ensureCues()
+{
+    loadCues(m_space);
+}
+
 void LocalSoundBackend::loadCues(SpacePreset space)
 {
+    if (!m_spacesRead.insert(space).second)
+        return;
     for (const InteractionSound cue : allInteractionSounds) {
         const QString name = interactionCueFileName(cue, space);
         const auto file = m_cueFiles.find(name);
@@ -295,6 +308,8 @@ void LocalSoundBackend::setOnAmbientPlaybackFailure(AmbientFailureHandler handle
 
 int LocalSoundBackend::availableCueCount() const
 {
+    // Only files read can be known to play: a count asked for early reads them now.
+    const_cast<LocalSoundBackend *>(this)->ensureCues();
     int count = 0;
     for (const InteractionSound cue : allInteractionSounds) {
         const auto found = m_voices.find(interactionCueFileName(cue, m_space));
@@ -371,7 +386,9 @@ void LocalSoundBackend::setInteractionVolume(double volume)
 void LocalSoundBackend::setSpace(SpacePreset space)
 {
     m_space = space;
-    loadCues(space);
+    // Read now, so that the Space's first cue is not held up (unless the first read is still to come).
+    if (!m_startingUp)
+        ensureCues();
 }
 
 bool LocalSoundBackend::play(InteractionSound cue)
@@ -396,6 +413,7 @@ bool LocalSoundBackend::playCue(InteractionSound cue, CueCategory category)
 {
     if (m_muted || !(m_volume > 0.0f))
         return false;
+    ensureCues();
     const auto found = m_voices.find(interactionCueFileName(cue, m_space));
     if (found == m_voices.end() || found->second.empty())
         return false;

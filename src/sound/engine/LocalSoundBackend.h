@@ -8,8 +8,11 @@
 
 #include <QString>
 
+#include <QObject>
+
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace plenk {
@@ -21,8 +24,9 @@ class ResourceBundle;
 // The application's sound backend: three voices per cue file and one looping player per
 // ambient track, and every ambience change carried out as planned crossfade phases that never
 // let more than three layers sound. Main thread only. The files are found when it is created;
-// a Space's cues are read when it is first chosen (the first Space's at once), so a start holds
-// one Space's cues rather than all four.
+// a Space's cues are read when it is first chosen, or asked for, so a start holds one Space's cues
+// rather than all four. The first Space's wait for the event loop's next turn, so that reading
+// them does not hold up the first window.
 class LocalSoundBackend final : public SoundBackend {
 public:
     enum class CueCategory { interaction, focusCompletion };
@@ -71,6 +75,8 @@ private:
 
     void load(const platform::ResourceBundle &bundle);
     void loadCues(SpacePreset space);
+    // Reads the current Space's cues if that has not happened yet.
+    void ensureCues();
     void playerEnded(LocalSoundPlayer &player);
     void outputChanged(bool available);
     void reportFailures(const std::vector<AmbientTrack> &tracks);
@@ -102,6 +108,11 @@ private:
     SpacePreset m_space = SpacePreset::morningCafe;
     AmbientFailureHandler m_onAmbientPlaybackFailure;
     OutputHandler m_onOutputChanged;
+    std::set<SpacePreset> m_spacesRead;
+    // Until the event loop has turned once, a Space chosen is not read at once.
+    bool m_startingUp = true;
+    // Carries the reading of the first Space's cues to the event loop; never outlives the backend.
+    QObject m_queue;
 };
 
 } // namespace plenk

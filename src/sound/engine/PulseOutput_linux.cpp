@@ -31,7 +31,7 @@ struct PulseOutput::Stream {
     std::atomic<bool> open {false};
 };
 
-PulseOutput::PulseOutput(std::array<StreamSpec, streamCount> streams, std::function<void(Event)> onEvent)
+PulseOutput::PulseOutput(Streams streams, EventHandler onEvent)
     : m_onEvent(std::move(onEvent))
 {
     for (int i = 0; i < streamCount; ++i) {
@@ -284,3 +284,15 @@ void PulseOutput::streamWrite(pa_stream *s, size_t bytes, void *stream_)
 }
 
 } // namespace plenk
+
+extern "C" __attribute__((visibility("default"))) const plenk::AudioOutputModuleApi *plenk_pulse_output_module()
+{
+    static const plenk::AudioOutputModuleApi api {
+        .version = plenk::AudioOutputModuleApi::currentVersion,
+        .create = [](plenk::AudioOutput::Streams streams,
+                      plenk::AudioOutput::EventHandler onEvent) -> std::unique_ptr<plenk::AudioOutput> {
+            return std::make_unique<plenk::PulseOutput>(std::move(streams), std::move(onEvent));
+        },
+    };
+    return &api;
+}

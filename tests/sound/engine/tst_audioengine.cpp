@@ -311,11 +311,18 @@ void tst_AudioEngine::noOutputDeviceRefusesStarts()
     // A sound server that is not there (and, being named, is not spawned either).
     QTemporaryDir nowhere;
     qputenv("PULSE_SERVER", (u"unix:"_s + nowhere.filePath(u"none"_s)).toUtf8());
+    const auto outputLoaded = [] {
+        QFile maps(u"/proc/self/maps"_s);
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libplenk_pulse_output.so");
+    };
     AudioEngine engine(AudioEngine::Output::device);
     QSignalSpy lost(&engine, &AudioEngine::outputLost);
+    // Nothing of the sound library is loaded before the event loop turns.
+    QVERIFY(!outputLoaded());
     // Counted as there until the connection fails, so that nothing is refused at start-up.
     QTRY_VERIFY(!engine.isOutputAvailable());
     QCOMPARE(lost.count(), 1);
+    QVERIFY(outputLoaded());
     const ClipSource *source = engine.addClip(clipOf(48000, 1, std::vector<qint16>(480, 100)));
     auto voice = engine.makeVoice(source, false);
     QVERIFY(!voice->play());

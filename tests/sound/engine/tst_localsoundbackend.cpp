@@ -61,7 +61,16 @@ struct Rig {
     std::shared_ptr<FakePlayerFactory::Shared> players = std::make_shared<FakePlayerFactory::Shared>();
     std::unique_ptr<LocalSoundBackend> backend;
 
+    // Past the event loop's first turn, as in the application once its window is up: the first
+    // Space's cues are read.
     explicit Rig(const platform::ResourceBundle &bundle, QStringList refusingLoops = {}, QStringList refusedLoops = {})
+        : Rig(BeforeTheEventLoop {}, bundle, std::move(refusingLoops), std::move(refusedLoops))
+    {
+        QCoreApplication::processEvents();
+    }
+    struct BeforeTheEventLoop { };
+    Rig(BeforeTheEventLoop, const platform::ResourceBundle &bundle, QStringList refusingLoops = {},
+        QStringList refusedLoops = {})
     {
         players->refusingLoops = std::move(refusingLoops);
         players->refusedLoops = std::move(refusedLoops);
@@ -113,6 +122,8 @@ class tst_LocalSoundBackend : public QObject {
 private Q_SLOTS:
     void loading_data();
     void loading();
+    void firstCuesWaitForTheEventLoop_data();
+    void firstCuesWaitForTheEventLoop();
     void lookupOrder();
     void fourthRequestRestartsTheOldestVoice();
     void atMostSixCueVoicesSound();
@@ -179,6 +190,36 @@ void tst_LocalSoundBackend::loading()
         QCOMPARE(rig.backend->hasAmbientPlayer(track), loopsFound);
     const AmbientTrackSet accepted = rig.backend->setAmbient({{AmbientTrack::rain, 0.5}}, 0);
     QCOMPARE(accepted.size(), loopsFound ? size_t(1) : size_t(0));
+}
+
+void tst_LocalSoundBackend::firstCuesWaitForTheEventLoop_data()
+{
+    QTest::addColumn<QString>("early"); // asked before the event loop turns
+
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a cue") << u"cue"_s;
+    QTest::newRow("the cue count") << u"count"_s;
+}
+
+void tst_LocalSoundBackend::firstCuesWaitForTheEventLoop()
+{
+    QFETCH(QString, early);
+    Bundle files;
+    Rig rig(Rig::BeforeTheEventLoop {}, files.bundle());
+    rig.backend->setSpace(SpacePreset::rainyWindow); // as the store does while starting
+    if (early.isEmpty()) {
+        QVERIFY(rig.players->cues.empty());
+    } else if (early == u"cue") {
+        QVERIFY(rig.backend->play(InteractionSound::toggle));
+        QVERIFY(rig.voices(u"sound-toggle-rain"_s).at(0)->playing);
+    } else {
+        QCOMPARE(rig.backend->availableCueCount(), 5);
+    }
+    QCoreApplication::processEvents();
+    // The current Space's five files, three voices each, read once; no other Space's.
+    QCOMPARE(rig.players->cues.size(), size_t(15));
+    QVERIFY(std::ranges::all_of(rig.players->cues, [](const auto &cue) { return cue->name.endsWith(u"-rain"_s); }));
+    QCOMPARE(rig.backend->availableCueCount(), 5);
 }
 
 void tst_LocalSoundBackend::lookupOrder()

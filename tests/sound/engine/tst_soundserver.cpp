@@ -157,18 +157,25 @@ QByteArray tst_SoundServer::record(double seconds, const std::function<void()> &
 
 void tst_SoundServer::playsCuesAndLayersAndFallsSilent()
 {
-    auto factory = std::make_unique<EngineSoundPlayerFactory>(std::make_unique<AudioEngine>());
-    AudioEngine &engine = factory->engine();
-    QVERIFY(engine.isOutputAvailable());
-    LocalSoundBackend backend(platform::ResourceBundle(QStringLiteral(PLENK_RESOURCES_DIR)), std::move(factory));
-    QCOMPARE(backend.availableCueCount(), 5);
-    engine.waitForDecoding();
-
-    // A cue: the recording holds it.
+    // A cue asked for as soon as the backend exists, before its engine has reached the server
+    // (which waits for the event loop): the recording holds it.
+    std::unique_ptr<LocalSoundBackend> made;
+    AudioEngine *madeEngine = nullptr;
     bool started = false;
-    const Loudness cue = measure(record(2.5, [&] { started = backend.play(InteractionSound::buttonPress); }));
+    const Loudness cue = measure(record(2.5, [&] {
+        auto factory = std::make_unique<EngineSoundPlayerFactory>(std::make_unique<AudioEngine>());
+        madeEngine = &factory->engine();
+        made = std::make_unique<LocalSoundBackend>(
+            platform::ResourceBundle(QStringLiteral(PLENK_RESOURCES_DIR)), std::move(factory));
+        QVERIFY(madeEngine->isOutputAvailable());
+        started = made->play(InteractionSound::buttonPress);
+    }));
     QVERIFY(started);
     QVERIFY2(cue.peak > 800, qPrintable(u"cue peak %1"_s.arg(cue.peak)));
+    LocalSoundBackend &backend = *made;
+    AudioEngine &engine = *madeEngine;
+    QCOMPARE(backend.availableCueCount(), 5);
+    engine.waitForDecoding();
 
     // An ambient layer: sound in every tenth of a second once it has started.
     QCOMPARE(backend.previewAmbient({{AmbientTrack::rain, 1.0}}, 1.0, 0), AmbientTrackSet {AmbientTrack::rain});
