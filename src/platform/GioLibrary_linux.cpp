@@ -9,8 +9,7 @@ namespace plenk::platform {
 
 namespace {
 
-template<typename Function>
-bool resolve(void *library, const char *name, Function &function)
+template<typename Function> bool resolve(void *library, const char *name, Function &function)
 {
     // Looked up through the library's own dependencies too (g_object_unref lives in GObject).
     function = reinterpret_cast<Function>(::dlsym(library, name));
