@@ -1,12 +1,12 @@
 #include "files/FileItemOpener.h"
 
+#include "platform/GioLibrary.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 
 #include <qcoro/qcorodbus.h>
-
-#include <gio/gio.h>
 
 namespace plenk {
 
@@ -14,9 +14,12 @@ namespace {
 
 bool launchDefault(const QUrl &url)
 {
+    const platform::GioFunctions *gio = platform::gio();
+    if (!gio)
+        return false;
     GError *error = nullptr;
     const bool launched
-        = g_app_info_launch_default_for_uri(url.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr, &error);
+        = gio->appInfoLaunchDefaultForUri(url.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr, &error);
     if (error)
         g_error_free(error);
     return launched;

@@ -1,6 +1,7 @@
 #include "shelf/AppBundleInspection.h"
 
 #include "collections/TextHelpers.h"
+#include "platform/GioLibrary.h"
 #include "platform/LocalFiles.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gio/gdesktopappinfo.h>
-
 namespace plenk {
 
 namespace {
@@ -27,8 +26,9 @@ constexpr char entryGroup[] = "Desktop Entry";
 struct GFreeDeleter {
     void operator()(void *p) const { g_free(p); }
 };
+// Only ever holds objects made through the GIO table, so the table is there.
 struct ObjectDeleter {
-    void operator()(void *p) const { g_object_unref(p); }
+    void operator()(void *p) const { platform::gio()->objectUnref(p); }
 };
 struct KeyFileDeleter {
     void operator()(GKeyFile *p) const { g_key_file_unref(p); }
@@ -80,8 +80,11 @@ std::expected<LoadedEntry, PersonalShelfError> loadEntry(const QString &file)
     const OwnedChars type(g_key_file_get_string(keyFile.get(), entryGroup, "Type", nullptr));
     if (!type || qstrcmp(type.get(), "Application") != 0)
         return std::unexpected(PersonalShelfError::unsupportedApp);
-    DesktopAppInfo info(g_desktop_app_info_new_from_keyfile(keyFile.get()));
-    if (!info || g_desktop_app_info_get_is_hidden(info.get()))
+    const platform::GioFunctions *gio = platform::gio();
+    if (!gio)
+        return std::unexpected(PersonalShelfError::unsupportedApp);
+    DesktopAppInfo info(gio->desktopAppInfoNewFromKeyfile(keyFile.get()));
+    if (!info || gio->desktopAppInfoGetIsHidden(info.get()))
         return std::unexpected(PersonalShelfError::unsupportedApp);
     return LoadedEntry {std::move(keyFile), std::move(info)};
 }
@@ -90,7 +93,7 @@ std::expected<LoadedEntry, PersonalShelfError> loadEntry(const QString &file)
 // links are followed.
 bool hasRunnableProgram(GDesktopAppInfo *info)
 {
-    const char *executable = g_app_info_get_executable(G_APP_INFO(info));
+    const char *executable = platform::gio()->appInfoGetExecutable(platform::asAppInfo(info));
     if (!executable || !*executable)
         return false;
     const QString program = QFile::decodeName(executable);
@@ -190,7 +193,7 @@ std::expected<AppBundleInspection, PersonalShelfError> inspectAppBundle(const QS
     if (!hasRunnableProgram(entry->info.get()))
         return std::unexpected(PersonalShelfError::unsupportedApp);
 
-    QString name = QString::fromUtf8(g_app_info_get_name(G_APP_INFO(entry->info.get()))).trimmed();
+    QString name = QString::fromUtf8(platform::gio()->appInfoGetName(platform::asAppInfo(entry->info.get()))).trimmed();
     if (name.isEmpty())
         name = fileName.chopped(entrySuffix.size());
     const OwnedChars icon(g_key_file_get_string(entry->keyFile.get(), entryGroup, "Icon", nullptr));
@@ -228,15 +231,16 @@ bool launchDesktopEntry(const QString &path)
     auto entry = loadEntry(*file);
     if (!entry)
         return false;
-    std::unique_ptr<GAppLaunchContext, ObjectDeleter> context(g_app_launch_context_new());
+    const platform::GioFunctions *gio = platform::gio(); // loaded: the entry was read through it
+    std::unique_ptr<GAppLaunchContext, ObjectDeleter> context(gio->appLaunchContextNew());
     // Plenk's own settings (test hooks, paths) are not the launched application's business.
     const QStringList variables = QProcessEnvironment::systemEnvironment().keys();
     for (const QString &variable : variables) {
         if (variable.startsWith(u"PLENK_"))
-            g_app_launch_context_unsetenv(context.get(), QFile::encodeName(variable).constData());
+            gio->appLaunchContextUnsetenv(context.get(), QFile::encodeName(variable).constData());
     }
     GError *error = nullptr;
-    const bool launched = g_app_info_launch(G_APP_INFO(entry->info.get()), nullptr, context.get(), &error);
+    const bool launched = gio->appInfoLaunch(platform::asAppInfo(entry->info.get()), nullptr, context.get(), &error);
     // GIO's own wording never reaches the user: the caller shows the launch sentence.
     if (error)
         g_error_free(error);

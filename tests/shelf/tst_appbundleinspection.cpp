@@ -19,6 +19,7 @@ private Q_SLOTS:
     void bookmarkFollowsTheEntry_data();
     void bookmarkFollowsTheEntry();
     void locatingAgainKeepsTheId();
+    void launchRunsTheEntry();
 };
 
 void tst_AppBundleInspection::initTestCase()
@@ -215,6 +216,26 @@ void tst_AppBundleInspection::locatingAgainKeepsTheId()
     const auto wrong = QCoro::waitFor(worker->makeApp(f.home + u"/other.desktop", existing)).result;
     QVERIFY(!wrong);
     QCOMPARE(wrong.error(), PersonalShelfError::wrongApp);
+}
+
+void tst_AppBundleInspection::launchRunsTheEntry()
+{
+    ShelfEntryFolders f;
+    // The program reports whether one of Plenk's own settings reached it, then appears at once.
+    const QString probe = f.write(f.base + u"/bin/probe",
+        "#!/bin/sh\nprintf '%s' \"${PLENK_LAUNCH_PROBE-unset}\" > @BASE@/ran.tmp && mv @BASE@/ran.tmp @BASE@/ran\n");
+    QVERIFY(QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString path = f.write(f.home + u"/org.example.Probe.desktop", f.entry("Probe", "@BASE@/bin/probe"));
+    qputenv("PLENK_LAUNCH_PROBE", "set");
+    const bool launched = launchDesktopEntry(path);
+    qunsetenv("PLENK_LAUNCH_PROBE");
+    QVERIFY(launched);
+    QTRY_VERIFY(QFile::exists(f.base + u"/ran"));
+    QFile ran(f.base + u"/ran");
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(ran.readAll(), "unset");
+
+    QVERIFY(!launchDesktopEntry(f.home + u"/gone.desktop"));
 }
 
 QTEST_MAIN(tst_AppBundleInspection)
