@@ -12,6 +12,7 @@
 #include "ui/views/PlenkStyle.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QThreadPool>
 
 int main(int argc, char *argv[])
@@ -30,6 +31,10 @@ int main(int argc, char *argv[])
     // per core, and waits for them: a large repaint woke every core several times over. Plenk's own
     // work runs on pools of its own, so one helper thread is plenty here.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    // Qt's shared pixmap cache sweeps itself on a timer half a minute after each use, which woke a
+    // hidden, idle Plenk. Our views paint themselves and keep the few images they reuse; the
+    // stock controls drawn by the style are cheap to draw afresh.
+    QPixmapCache::setCacheLimit(0);
 
     const auto paths = plenk::platform::AppPaths::fromEnvironment();
     plenk::SingleInstance instance(paths.runtimeDir);
