@@ -539,10 +539,12 @@ int main(int argc, char *argv[])
     x.drain();
     const pid_t plenk = spawn({QStringLiteral(PLENK_BINARY)}, ambienceEnv);
     x.waitForMap(20);
+    // Plenk activates its window once it is up; only then can the focus be taken from it.
+    sleepFor(1);
     // Ambience plays while the user works in another window, so the living scene stands still
     // (its cost is the "window active" figure above).
     x.focusElsewhere();
-    sleepFor(8); // decoded and faded in
+    sleepFor(7); // decoded and faded in
     const PlayCost plenkCost = measurePlayback(plenk, serverPid, ambienceSeconds);
     stop(plenk);
 
