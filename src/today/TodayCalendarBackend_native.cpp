@@ -1,10 +1,8 @@
 #include "today/TodayCalendarModule.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
+#include "platform/LoadableModule.h"
+
 #include <QLoggingCategory>
-#include <QStringList>
 #include <QTimer>
 
 #include <mutex>
@@ -36,37 +34,13 @@ public:
 #ifdef PLENK_TODAY_CALENDAR_MODULE
 using Entry = decltype(&plenk_today_calendar_backend);
 
-// The module files present: next to the executable as built, in the installed library folder,
-// else where the build put it.
-QStringList moduleFiles()
-{
-    QStringList candidates;
-    if (QCoreApplication::instance()) {
-        const QString folder = QCoreApplication::applicationDirPath();
-        candidates << folder + QStringLiteral("/libplenk_today_calendar.so")
-                   << folder + QStringLiteral("/" PLENK_TODAY_CALENDAR_INSTALLED "/libplenk_today_calendar.so");
-    }
-    candidates << QStringLiteral(PLENK_TODAY_CALENDAR_MODULE);
-    QStringList present;
-    for (const QString &path : candidates)
-        if (QFileInfo::exists(path))
-            present << path;
-    return present;
-}
-
 Entry loadModule()
 {
     static Entry entry = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const QString &path : moduleFiles()) {
-            QLibrary library(path);
-            if (const auto found = reinterpret_cast<Entry>(library.resolve("plenk_today_calendar_backend"))) {
-                entry = found; // the library stays loaded for the life of the process
-                return;
-            }
-            qCWarning(lcTodayModule, "%s", qUtf8Printable(library.errorString()));
-        }
+        entry = reinterpret_cast<Entry>(platform::loadModuleEntry(
+            platform::moduleFiles(QStringLiteral("libplenk_today_calendar.so")), "plenk_today_calendar_backend"));
         if (!entry)
             qCWarning(lcTodayModule, "the calendar module is missing: Today reads no calendar");
     });

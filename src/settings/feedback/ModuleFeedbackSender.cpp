@@ -1,10 +1,8 @@
 #include "settings/feedback/ModuleFeedbackSender.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
+#include "platform/LoadableModule.h"
+
 #include <QLoggingCategory>
-#include <QStringList>
 
 #include <mutex>
 
@@ -14,39 +12,24 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcFeedbackModule, "plenk.feedback.module", QtWarningMsg)
 
-const FeedbackNetworkModuleApi *loadFrom(const QStringList &candidates)
+const FeedbackNetworkModuleApi *loadFrom(const QStringList &files)
 {
-    for (const QString &path : candidates) {
-        if (!QFileInfo::exists(path))
-            continue;
-        QLibrary library(path);
-        const auto entry = reinterpret_cast<decltype(&plenk_feedback_network_module)>(
-            library.resolve("plenk_feedback_network_module"));
-        const FeedbackNetworkModuleApi *found = entry ? entry() : nullptr;
-        if (found && found->version == FeedbackNetworkModuleApi::currentVersion && found->makeSender)
-            return found; // the library stays loaded for the life of the process
-        qCWarning(lcFeedbackModule, "%s: %s", qUtf8Printable(path),
-            entry ? "not a module of this version" : qUtf8Printable(library.errorString()));
-        library.unload();
-    }
-    qCWarning(lcFeedbackModule, "the network module is missing: feedback cannot be sent");
-    return nullptr;
+    using Entry = decltype(&plenk_feedback_network_module);
+    const auto entry = reinterpret_cast<Entry>(
+        platform::loadModuleEntry(files, "plenk_feedback_network_module", [](QFunctionPointer found) {
+            const FeedbackNetworkModuleApi *offered = reinterpret_cast<Entry>(found)();
+            return offered && offered->version == FeedbackNetworkModuleApi::currentVersion && offered->makeSender;
+        }));
+    if (!entry)
+        qCWarning(lcFeedbackModule, "the network module is missing: feedback cannot be sent");
+    return entry ? entry() : nullptr;
 }
 
 const FeedbackNetworkModuleApi *installedModule()
 {
     static const FeedbackNetworkModuleApi *api = nullptr;
     static std::once_flag once;
-    std::call_once(once, [] {
-        QStringList candidates;
-        if (QCoreApplication::instance()) {
-            const QString folder = QCoreApplication::applicationDirPath();
-            candidates << folder + QStringLiteral("/libplenk_feedback_network.so")
-                       << folder + QStringLiteral("/" PLENK_FEEDBACK_NETWORK_INSTALLED "/libplenk_feedback_network.so");
-        }
-        candidates << QStringLiteral(PLENK_FEEDBACK_NETWORK_MODULE);
-        api = loadFrom(candidates);
-    });
+    std::call_once(once, [] { api = loadFrom(platform::moduleFiles(QStringLiteral("libplenk_feedback_network.so"))); });
     return api;
 }
 

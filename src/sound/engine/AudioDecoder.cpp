@@ -1,5 +1,6 @@
 #include "sound/engine/AudioDecoderModule.h"
-#include "sound/engine/EngineModule.h"
+
+#include "platform/LoadableModule.h"
 
 #include <QFile>
 
@@ -15,11 +16,12 @@ const AudioDecoderModuleApi *loadModule()
     static std::once_flag once;
     std::call_once(once, [] {
         using Entry = decltype(&plenk_audio_decoder_module);
-        const auto entry = reinterpret_cast<Entry>(loadEngineModule(QStringLiteral("libplenk_audio_decoder.so"),
-            QStringLiteral(PLENK_AUDIO_DECODER_MODULE), "plenk_audio_decoder_module", [](QFunctionPointer found) {
-                const AudioDecoderModuleApi *offered = reinterpret_cast<Entry>(found)();
-                return offered && offered->version == AudioDecoderModuleApi::currentVersion;
-            }));
+        const auto entry = reinterpret_cast<Entry>(
+            platform::loadModuleEntry(platform::moduleFiles(QStringLiteral("libplenk_audio_decoder.so")),
+                "plenk_audio_decoder_module", [](QFunctionPointer found) {
+                    const AudioDecoderModuleApi *offered = reinterpret_cast<Entry>(found)();
+                    return offered && offered->version == AudioDecoderModuleApi::currentVersion;
+                }));
         api = entry ? entry() : nullptr;
     });
     return api;
