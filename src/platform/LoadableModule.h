@@ -16,7 +16,7 @@ namespace plenk::platform {
 // Resolves `entry` in the first of `files` that exists, has it and whose entry `accept` takes (all
 // are taken without `accept`). That library stays loaded for the life of the process. Each file
 // that fails is logged with its reason; nullptr when none fits.
-[[nodiscard]] QFunctionPointer loadModuleEntry(const QStringList &files, const char *entry,
-    const std::function<bool(QFunctionPointer)> &accept = {});
+[[nodiscard]] QFunctionPointer loadModuleEntry(
+    const QStringList &files, const char *entry, const std::function<bool(QFunctionPointer)> &accept = {});
 
 } // namespace plenk::platform
