@@ -5,8 +5,6 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-#include <mutex>
-
 namespace plenk {
 
 namespace {
@@ -36,14 +34,13 @@ using Entry = decltype(&plenk_today_calendar_backend);
 
 Entry loadModule()
 {
-    static Entry entry = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        entry = reinterpret_cast<Entry>(platform::loadModuleEntry(
+    static const Entry entry = [] {
+        const auto found = reinterpret_cast<Entry>(platform::loadModuleEntry(
             platform::moduleFiles(QStringLiteral("libplenk_today_calendar.so")), "plenk_today_calendar_backend"));
-        if (!entry)
+        if (!found)
             qCWarning(lcTodayModule, "the calendar module is missing: Today reads no calendar");
-    });
+        return found;
+    }();
     return entry;
 }
 #endif

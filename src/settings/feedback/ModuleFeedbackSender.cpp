@@ -4,8 +4,6 @@
 
 #include <QLoggingCategory>
 
-#include <mutex>
-
 namespace plenk {
 
 namespace {
@@ -27,9 +25,8 @@ const FeedbackNetworkModuleApi *loadFrom(const QStringList &files)
 
 const FeedbackNetworkModuleApi *installedModule()
 {
-    static const FeedbackNetworkModuleApi *api = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] { api = loadFrom(platform::moduleFiles(QStringLiteral("libplenk_feedback_network.so"))); });
+    static const FeedbackNetworkModuleApi *const api
+        = loadFrom(platform::moduleFiles(QStringLiteral("libplenk_feedback_network.so")));
     return api;
 }
 

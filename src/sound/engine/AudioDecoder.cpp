@@ -4,17 +4,14 @@
 
 #include <QFile>
 
-#include <mutex>
-
 namespace plenk {
 
 namespace {
 
 const AudioDecoderModuleApi *loadModule()
 {
-    static const AudioDecoderModuleApi *api = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Tried once, from whichever thread asks first.
+    static const AudioDecoderModuleApi *const api = [] {
         using Entry = decltype(&plenk_audio_decoder_module);
         const auto entry = reinterpret_cast<Entry>(
             platform::loadModuleEntry(platform::moduleFiles(QStringLiteral("libplenk_audio_decoder.so")),
@@ -22,8 +19,8 @@ const AudioDecoderModuleApi *loadModule()
                     const AudioDecoderModuleApi *offered = reinterpret_cast<Entry>(found)();
                     return offered && offered->version == AudioDecoderModuleApi::currentVersion;
                 }));
-        api = entry ? entry() : nullptr;
-    });
+        return entry ? entry() : nullptr;
+    }();
     return api;
 }
 

@@ -40,8 +40,8 @@ public:
 
     // With Output::device the engine reaches for the sound server at the next turn of the event
     // loop (so that a window shown meanwhile is not held up), and counts as available until that
-    // fails; a sound started before then plays once the server is reached. `offlineSampleRate` is the mixing rate of an
-    // offline engine.
+    // fails; a sound started before then plays once the server is reached. `offlineSampleRate`
+    // is the mixing rate of an offline engine.
     explicit AudioEngine(Output output = Output::device, int offlineSampleRate = 48000, QObject *parent = nullptr);
     ~AudioEngine() override;
 

@@ -6,9 +6,8 @@
 #include "sound/Volume.h"
 #include "sound/engine/SoundClock.h"
 
-#include <QString>
-
 #include <QObject>
+#include <QString>
 
 #include <map>
 #include <memory>
