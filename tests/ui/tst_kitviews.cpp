@@ -141,6 +141,10 @@ void tst_KitViews::textSizeReappliesRoleFontsLive()
     QCOMPARE(heading->eyebrowLabel()->font().pixelSize(), 10); // fixed font
     QCOMPARE(button->font().pixelSize(), 14);
     QVERIFY(button->sizeHint().height() > before.height());
+    QVERIFY(button->sizeHint().width() > before.width());
+    const QSize larger = button->sizeHint();
+    button->setText(u"Start the timer"_s);
+    QVERIFY(button->sizeHint().width() > larger.width());
 }
 
 void tst_KitViews::headingEyebrowIsUpperCase()
@@ -331,6 +335,12 @@ void tst_KitViews::cardLayoutColumns()
     layout->setGeometry(QRect(0, 0, 699, 400));
     QCOMPARE(cards[1]->geometry().topLeft(), QPoint(0, cards[0]->geometry().bottom() + 1 + 12));
     QCOMPARE(cards[1]->width(), 699);
+    // A card that grows is measured again, not taken from an earlier answer.
+    QCOMPARE(layout->heightForWidth(700), 60 + 12 + 70);
+    cards[2]->setMinimumHeight(90);
+    QCOMPARE(layout->heightForWidth(700), 60 + 12 + 90);
+    cards[0]->hide();
+    QCOMPARE(layout->heightForWidth(700), 90);
 }
 
 void tst_KitViews::symbolsAreRecoloured()

@@ -53,6 +53,11 @@ private:
     [[nodiscard]] SidebarRow *row() const { return static_cast<SidebarRow *>(widget()); }
 };
 
+int rowHeight(const QFontMetrics &metrics)
+{
+    return std::max(symbolFrame, metrics.height()) + 2 * rowVerticalPadding;
+}
+
 QAccessibleInterface *sidebarRowAccessible(const QString &, QObject *object)
 {
     if (auto *row = qobject_cast<SidebarRow *>(object))
@@ -115,16 +120,14 @@ void SidebarRow::setSelected(bool selected)
 
 QSize SidebarRow::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int content = std::max(symbolFrame, metrics.height());
-    return {rowHorizontalPadding * 2 + symbolFrame + rowSpacing + metrics.horizontalAdvance(text()) + rowSpacing
+    return {rowHorizontalPadding * 2 + symbolFrame + rowSpacing + m_measuredText.advance(font(), text()) + rowSpacing
             + selectionDot,
-        content + 2 * rowVerticalPadding};
+        rowHeight(QFontMetrics(font()))};
 }
 
 QSize SidebarRow::minimumSizeHint() const
 {
-    return {symbolFrame + 2 * rowHorizontalPadding, sizeHint().height()};
+    return {symbolFrame + 2 * rowHorizontalPadding, rowHeight(QFontMetrics(font()))};
 }
 
 void SidebarRow::animate(QVariantAnimation *animation, double target, int milliseconds)

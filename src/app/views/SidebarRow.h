@@ -2,6 +2,7 @@
 
 #include "ui/PlenkModule.h"
 #include "ui/PlenkPalette.h"
+#include "ui/views/MeasuredText.h"
 
 #include <QAbstractButton>
 
@@ -45,6 +46,7 @@ private:
     bool m_selected = false;
     bool m_hovered = false;
     PlenkPalette m_palette;
+    ui::MeasuredText m_measuredText;
     bool m_reduceMotion = false;
     QVariantAnimation *m_hoverAnimation;
     QVariantAnimation *m_pressAnimation;

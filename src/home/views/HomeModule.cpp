@@ -353,10 +353,17 @@ void HomeModule::arrangeCards()
             m_cards.insert(widget, card);
         }
         m_gridLayout->addWidget(card);
-        card->show();
+        // Under a hidden grid a card shows with it, laid out once at the grid's width: showing a
+        // widget lays it out at once, at whatever width it has.
+        if (m_grid->isVisible())
+            card->show();
     }
-    m_grid->setVisible(!m_cards.isEmpty());
-    m_openSpace->setVisible(m_cards.isEmpty());
+    const auto showIf = [](QWidget *widget, bool shown) {
+        if (widget->isHidden() == shown)
+            widget->setVisible(shown);
+    };
+    showIf(m_grid, !m_cards.isEmpty());
+    showIf(m_openSpace, m_cards.isEmpty());
 }
 
 } // namespace plenk

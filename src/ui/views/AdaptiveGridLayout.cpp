@@ -65,7 +65,20 @@ QSize AdaptiveGridLayout::minimumSize() const
 
 int AdaptiveGridLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    for (const KnownHeight &known : m_heights) {
+        if (width >= 0 && known.width == width)
+            return known.height;
+    }
+    const int height = arrange(QRect(0, 0, width, 0), false);
+    m_heights.at(m_nextHeight) = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
+}
+
+void AdaptiveGridLayout::invalidate()
+{
+    m_heights.fill({});
+    QLayout::invalidate();
 }
 
 void AdaptiveGridLayout::setGeometry(const QRect &rect)

@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QList>
 
+#include <array>
+
 namespace plenk {
 
 // Columns that adapt to the width: as many columns of at least `minimumWidth` as fit (at most
@@ -37,6 +39,7 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
 private:
@@ -45,6 +48,15 @@ private:
     QList<QLayoutItem *> m_items;
     AdaptiveColumns m_columns;
     int m_rowSpacing;
+    // The last few heights asked for, by width, until the layout is invalidated: while a window
+    // is built and shown, its layouts ask for the same widths many times, and each answer
+    // measures every card's text.
+    struct KnownHeight {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<KnownHeight, 4> m_heights;
+    mutable size_t m_nextHeight = 0;
 };
 
 } // namespace plenk

@@ -136,7 +136,7 @@ RetroButtonLook RetroButton::currentLook() const
 QSize RetroButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    int contentWidth = metrics.horizontalAdvance(text());
+    int contentWidth = m_measuredText.advance(font(), text());
     const int lineHeight = metrics.height();
     if (m_busy || !m_symbol.isEmpty())
         contentWidth += lineHeight + (text().isEmpty() ? 0 : symbolGap);

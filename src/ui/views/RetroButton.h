@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/KitDrawing.h"
+#include "ui/views/MeasuredText.h"
 
 #include <QPushButton>
 
@@ -54,6 +55,7 @@ private:
 
     bool m_primary;
     QString m_symbol;
+    ui::MeasuredText m_measuredText;
     bool m_hovered = false;
     bool m_busy = false;
     int m_spinnerStep = 0;
