@@ -2,6 +2,7 @@
 #include "app/PlenkApp.h"
 #include "app/QuitCoordinator.h"
 #include "app/SingleInstance.h"
+#include "app/StartupWarmUp.h"
 #include "app/TerminationSignalWatcher.h"
 #include "app/views/AppWindows.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     // and goes through the quit path instead of killing Plenk mid-way.
     plenk::TerminationSignalWatcher::installHandlers();
     QApplication app(argc, argv);
+    const plenk::StartupWarmUp warmUp;
     QApplication::setStyle(new plenk::ui::PlenkStyle);
     QApplication::setApplicationName(QStringLiteral("plenk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Plenk"));

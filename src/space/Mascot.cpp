@@ -91,15 +91,20 @@ MascotSprites &MascotSprites::shared()
 
 std::optional<QImage> MascotSprites::image(const QString &name) const
 {
-    auto found = m_images.constFind(name);
-    if (found != m_images.constEnd())
-        return *found;
+    {
+        const QMutexLocker lock(&m_mutex);
+        auto found = m_images.constFind(name);
+        if (found != m_images.constEnd())
+            return *found;
+    }
+    // Decoded unlocked: two threads asking for one new name at once both decode it, alike.
     std::optional<QImage> loaded;
     if (auto path = m_bundle.url(name, QStringLiteral("png"), QStringLiteral("Sprites"))) {
         QImage image = platform::readPngResource(*path);
         if (!image.isNull())
             loaded = std::move(image);
     }
+    const QMutexLocker lock(&m_mutex);
     m_images.insert(name, loaded);
     return loaded;
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -71,7 +72,8 @@ public:
     MascotSprites(const MascotSprites &) = delete;
     MascotSprites &operator=(const MascotSprites &) = delete;
 
-    // The process's sprites, from ResourceBundle::main(). Main thread only.
+    // The process's sprites, from ResourceBundle::main(). Any thread may read them, so that the
+    // first ones can be decoded while the window is being built.
     [[nodiscard]] static MascotSprites &shared();
 
     [[nodiscard]] std::optional<QImage> image(const QString &name) const;
@@ -79,6 +81,7 @@ public:
 
 private:
     platform::ResourceBundle m_bundle;
+    mutable QMutex m_mutex;
     mutable QHash<QString, std::optional<QImage>> m_images;
 };
 
