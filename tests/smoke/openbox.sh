@@ -8,15 +8,33 @@ for tool in openbox xprop xdotool sqlite3; do
     command -v $tool >/dev/null || { echo "openbox smoke: $tool is missing"; exit 1; }
 done
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+# As on a desktop, the window manager is running before Plenk starts. On a loaded machine
+# Openbox can take a while to come up; if it exits first it is started once more, and its own
+# messages are shown if it never comes up.
+wmlog=$(mktemp)
+pid=""
+wm=""
+trap 'kill -9 $pid 2>/dev/null || true; kill $wm 2>/dev/null || true; rm -f "$wmlog"' EXIT
+wm_up=""
+for attempt in 1 2; do
+    openbox --sm-disable >>"$wmlog" 2>&1 &
+    wm=$!
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_up=1; break; }
+        kill -0 $wm 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$wm_up" ] && break
+    kill -0 $wm 2>/dev/null && break
+    echo "openbox smoke: Openbox exited at start (attempt $attempt)" >&2
+done
+[ -n "$wm_up" ] || {
+    echo "openbox smoke: Openbox did not start on $DISPLAY; it said:"
+    cat "$wmlog"
+    exit 1
+}
 "$plenk" &
 pid=$!
-trap 'kill -9 $pid 2>/dev/null || true; kill $wm 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
 
 # Window ids as xprop prints them (0x...), without leading zeros.
 hex() { printf '0x%x\n' "$1"; }
@@ -32,7 +50,7 @@ sheet=$(hex "$sheet")
 
 # The window manager settles focus and stacking shortly after the windows map.
 ok=""
-for _ in $(seq 60); do
+for _ in $(seq 200); do
     active=$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')
     top=$(xprop -root _NET_CLIENT_LIST_STACKING | awk '{print $NF}')
     if [ "$active" = "$sheet" ] && [ "$top" = "$sheet" ]; then
